@@ -91,28 +91,40 @@ bool __mFileOps_file_exists(const char* path)
 
 static FILE* open_temporary(const std::string& path);
 
-void __mFileOps_file_copy(const char* destination, const char* source)
+// The copy of both exports; true when destination holds the source's bytes.
+static bool copy_replacing(const char* destination, const char* source, bool report_unopened_destination)
 {
     const std::string to = normalise_separators(destination);
     const std::string from = normalise_separators(source);
     // A copy onto the source itself, by any name, leaves it as it is.
-    if (os_same_file(to.c_str(), from.c_str())) return;
+    if (os_same_file(to.c_str(), from.c_str())) return true;
     // The replacement is made only once the source has been read from (a
     // folder opens but cannot be read).
     FILE* in = fopen(from.c_str(), "rb");
-    if (!in) return;
+    if (!in) return false;
     char buffer[8192];
     size_t count = fread(buffer, 1, sizeof buffer, in);
-    FILE* out = ferror(in) ? nullptr : open_temporary(to);
+    FILE* out = nullptr;
+    if (!ferror(in)) out = report_unopened_destination ? __mFileOps_open_replacement(destination) : open_temporary(to);
     if (!out) {
         fclose(in);
-        return;
+        return false;
     }
     bool written = true;
     while (count > 0 && (written = fwrite(buffer, 1, count, out) == count)) count = fread(buffer, 1, sizeof buffer, in);
     written = written && !ferror(in);
     fclose(in);
-    __mFileOps_commit_replacement(out, destination, written);
+    return __mFileOps_commit_replacement(out, destination, written);
+}
+
+void __mFileOps_file_copy(const char* destination, const char* source)
+{
+    copy_replacing(destination, source, false);
+}
+
+bool __mFileOps_file_copy_reported(const char* destination, const char* source)
+{
+    return copy_replacing(destination, source, true);
 }
 
 bool __mFileOps_check_for_extension(const char* name, const char* extension)

@@ -35,6 +35,10 @@ KEEL_API bool __mFileOps_file_exists(const char* path);
 // that is the source itself or one that cannot be created leaves it untouched
 // and prints nothing; a failed write prints one ERROR line.
 KEEL_API void __mFileOps_file_copy(const char* destination, const char* source);
+// The same copy, with a destination that cannot be created reported as
+// __mFileOps_open_replacement reports it; true when destination holds the
+// source's bytes afterwards.
+KEEL_SHARED bool __mFileOps_file_copy_reported(const char* destination, const char* source);
 KEEL_API bool __mFileOps_check_for_extension(const char* name, const char* extension);
 // extensions: entries separated by ';', ".*" for every file, "" for folders only.
 KEEL_API FileNameNode* __mFileOps_collect_files(const char* folder, const char* extensions);
