@@ -67,10 +67,16 @@ void __mFileOps_open_for_read(FILE** out, const char* path)
     if (!*out) printf("ERROR: %s%s\n", "Couldn't open file for read ", path);
 }
 
+// Right after the failed open, while errno still holds its reason.
+static void report_unopened(const char* path)
+{
+    printf("ERROR: %s%s (%s)\n", "Couldn't open file for write ", path, strerror(errno));
+}
+
 void __mFileOps_open_for_write(FILE** out, const char* path)
 {
     *out = fopen(normalise_separators(path).c_str(), "wb");
-    if (!*out) printf("ERROR: %s%s\n", "Couldn't open file for write ", path);
+    if (!*out) report_unopened(path);
 }
 
 int __mFileOps_close(FILE* file)
@@ -83,28 +89,42 @@ bool __mFileOps_file_exists(const char* path)
     return os_path_exists(normalise_separators(path).c_str());
 }
 
-void __mFileOps_file_copy(const char* destination, const char* source)
+static FILE* open_temporary(const std::string& path);
+
+// The copy of both exports; true when destination holds the source's bytes.
+static bool copy_replacing(const char* destination, const char* source, bool report_unopened_destination)
 {
     const std::string to = normalise_separators(destination);
     const std::string from = normalise_separators(source);
     // A copy onto the source itself, by any name, leaves it as it is.
-    if (os_same_file(to.c_str(), from.c_str())) return;
+    if (os_same_file(to.c_str(), from.c_str())) return true;
     // The replacement is made only once the source has been read from (a
     // folder opens but cannot be read).
     FILE* in = fopen(from.c_str(), "rb");
-    if (!in) return;
+    if (!in) return false;
     char buffer[8192];
     size_t count = fread(buffer, 1, sizeof buffer, in);
-    FILE* out = ferror(in) ? nullptr : __mFileOps_open_replacement(to);
+    FILE* out = nullptr;
+    if (!ferror(in)) out = report_unopened_destination ? __mFileOps_open_replacement(destination) : open_temporary(to);
     if (!out) {
         fclose(in);
-        return;
+        return false;
     }
     bool written = true;
     while (count > 0 && (written = fwrite(buffer, 1, count, out) == count)) count = fread(buffer, 1, sizeof buffer, in);
     written = written && !ferror(in);
     fclose(in);
-    __mFileOps_commit_replacement(out, destination, written);
+    return __mFileOps_commit_replacement(out, destination, written);
+}
+
+void __mFileOps_file_copy(const char* destination, const char* source)
+{
+    copy_replacing(destination, source, false);
+}
+
+bool __mFileOps_file_copy_reported(const char* destination, const char* source)
+{
+    return copy_replacing(destination, source, true);
 }
 
 bool __mFileOps_check_for_extension(const char* name, const char* extension)
@@ -227,26 +247,79 @@ void __mFileOps_get_pathname_path(char* out, const char* path)
     copy_bounded(out, path, size_t(separator - path), kMaxPathBytes);
 }
 
+static const char* const kTemporaryEnding = ".tmp";
+
 static std::string temporary_path(const std::string& target)
 {
-    return target + "." + std::to_string(os_process_id()) + ".tmp";
+    return target + "." + std::to_string(os_process_id()) + kTemporaryEnding;
+}
+
+// The process number in the name of a temporary file made for the file
+// called name, or 0 when entry is no such name.
+static unsigned long temporary_owner(const std::string& entry, const std::string& name)
+{
+    const size_t ending = strlen(kTemporaryEnding);
+    if (entry.size() <= name.size() + 1 + ending || entry.compare(0, name.size(), name) != 0 ||
+        entry[name.size()] != '.' || entry.compare(entry.size() - ending, ending, kTemporaryEnding) != 0)
+        return 0;
+    const std::string digits = entry.substr(name.size() + 1, entry.size() - name.size() - 1 - ending);
+    if (digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const unsigned long owner = strtoul(digits.c_str(), nullptr, 10);
+    return std::to_string(owner) == digits ? owner : 0;
+}
+
+// A kill in the middle of a save leaves its temporary file; one whose
+// program still runs may yet be renamed over target, and is left alone.
+static void remove_leftover_temporaries(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::vector<OsDirectoryEntry> entries;
+    if (!os_list_directory(folder.c_str(), entries)) return;
+    for (const OsDirectoryEntry& entry : entries) {
+        const unsigned long owner = temporary_owner(entry.name, name);
+        if (owner && owner != os_process_id() && !entry.is_folder && os_process_ended(owner))
+            remove((folder + "/" + entry.name).c_str());
+    }
+}
+
+// The file a save of path writes: through a symbolic link, the file it
+// points to, so that the link stays a link.
+static bool saved_file(const std::string& path, std::string* target)
+{
+    return os_link_destination(normalise_separators(path.c_str()), target);
+}
+
+static FILE* open_temporary(const std::string& path)
+{
+    std::string target;
+    if (!saved_file(path, &target)) return nullptr;
+    remove_leftover_temporaries(target);
+    FILE* file = fopen(temporary_path(target).c_str(), "wb");
+    if (file) os_keep_permission_bits(file, target.c_str());
+    return file;
 }
 
 FILE* __mFileOps_open_replacement(const std::string& path)
 {
-    return fopen(temporary_path(normalise_separators(path.c_str())).c_str(), "wb");
+    FILE* file = open_temporary(path);
+    if (!file) report_unopened(path.c_str());
+    return file;
 }
 
 bool __mFileOps_commit_replacement(FILE* file, const std::string& path, bool written)
 {
-    const std::string target = normalise_separators(path.c_str());
-    const std::string temporary = temporary_path(target);
     int failure = written && !ferror(file) ? 0 : (errno ? errno : EIO);
+    std::string target;
+    const bool found = saved_file(path, &target);
+    if (!failure && !found) failure = errno;
     if (!failure && !os_flush_to_disk(file)) failure = errno;
     if (fclose(file) != 0 && !failure) failure = errno;
+    const std::string temporary = temporary_path(target);
     if (!failure && rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
     if (!failure) return true;
-    remove(temporary.c_str());
+    if (found) remove(temporary.c_str());
     printf("ERROR: %s%s (%s)\n", "Couldn't write file ", path.c_str(), strerror(failure));
     return false;
 }
@@ -254,9 +327,5 @@ bool __mFileOps_commit_replacement(FILE* file, const std::string& path, bool wri
 bool __mFileOps_replace_file(const std::string& path, const void* bytes, size_t size)
 {
     FILE* file = __mFileOps_open_replacement(path);
-    if (!file) {
-        printf("ERROR: %s%s\n", "Couldn't open file for write ", path.c_str());
-        return false;
-    }
-    return __mFileOps_commit_replacement(file, path, fwrite(bytes, 1, size, file) == size);
+    return file && __mFileOps_commit_replacement(file, path, fwrite(bytes, 1, size, file) == size);
 }

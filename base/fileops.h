@@ -24,6 +24,7 @@ KEEL_API char* __mFileOps_create_string_from_file(const char* path);
 // 0 bytes of its own.
 KEEL_SHARED char* __mFileOps_create_bytes_from_file(const char* path, size_t* length);
 KEEL_API void __mFileOps_open_for_read(FILE** out, const char* path);
+// A failure prints "ERROR: Couldn't open file for write <path> (<reason>)".
 KEEL_API void __mFileOps_open_for_write(FILE** out, const char* path);
 KEEL_API int __mFileOps_close(FILE* file);
 // True when anything is at path; the path is never opened, so a file the
@@ -34,6 +35,10 @@ KEEL_API bool __mFileOps_file_exists(const char* path);
 // that is the source itself or one that cannot be created leaves it untouched
 // and prints nothing; a failed write prints one ERROR line.
 KEEL_API void __mFileOps_file_copy(const char* destination, const char* source);
+// The same copy, with a destination that cannot be created reported as
+// __mFileOps_open_replacement reports it; true when destination holds the
+// source's bytes afterwards.
+KEEL_SHARED bool __mFileOps_file_copy_reported(const char* destination, const char* source);
 KEEL_API bool __mFileOps_check_for_extension(const char* name, const char* extension);
 // extensions: entries separated by ';', ".*" for every file, "" for folders only.
 KEEL_API FileNameNode* __mFileOps_collect_files(const char* folder, const char* extensions);
@@ -49,9 +54,13 @@ KEEL_API void __mFileOps_get_pathname_path(char* out, const char* path);
 // at once never share one), which is put on the disk and only then renamed
 // over path. A failed write or a kill at any moment leaves the old file or
 // the new one at path, never a mix; a temporary file a kill leaves behind is
-// never read.
-// The temporary file for path, opened for writing; null, silently, when it
-// cannot be created.
+// never read, and the next save of the same file removes it once its
+// program no longer runs. When path is a symbolic link, the file it points
+// to is the one replaced and the link stays; the new file keeps the old
+// one's permission bits.
+// The temporary file for path, opened for writing; null when it cannot be
+// created, after one line "ERROR: Couldn't open file for write <path>
+// (<reason>)".
 KEEL_SHARED FILE* __mFileOps_open_replacement(const std::string& path);
 // Closes file, opened by __mFileOps_open_replacement(path), and renames it over
 // path when written is true and the writes, the flush to the disk and the
@@ -59,8 +68,7 @@ KEEL_SHARED FILE* __mFileOps_open_replacement(const std::string& path);
 // as it was and one line "ERROR: Couldn't write file <path> (<reason>)" is
 // printed; false.
 KEEL_SHARED bool __mFileOps_commit_replacement(FILE* file, const std::string& path, bool written);
-// Replaces path with size bytes in that way; a temporary file that cannot be
-// created prints "ERROR: Couldn't open file for write <path>". False on failure.
+// Replaces path with size bytes in that way. False on failure.
 KEEL_SHARED bool __mFileOps_replace_file(const std::string& path, const void* bytes, size_t size);
 
 constexpr int kMaxNameBytes = 64;

@@ -18,10 +18,7 @@ static std::string replaced_path;
 static void open_for_replacing(modFileOperations* files, const std::string& path)
 {
     files->active_file = __mFileOps_open_replacement(path);
-    if (files->active_file)
-        replaced_path = path;
-    else
-        printf("ERROR: %s%s\n", "Couldn't open file for write ", path.c_str());
+    if (files->active_file) replaced_path = path;
 }
 
 static void finish_active(modFileOperations* files)

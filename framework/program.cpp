@@ -49,12 +49,15 @@ void cVantorProgramP2P::program_startup(std::string local_rules_name, std::strin
     delete particles.shaders;
     particles.shaders = create_unlit_shader_set();
     __mFileOps_create_directory(kLocalFolder);
-    if (!__mFileOps_file_exists(source_rules_path.c_str())) printf("ERROR: %s\n", "there is no source rules.ini");
+    const bool has_source = __mFileOps_file_exists(source_rules_path.c_str());
+    if (!has_source) printf("ERROR: %s\n", "there is no source rules.ini");
     const std::string rules_path = local_path(local_rules_name);
-    if (!__mFileOps_file_exists(rules_path.c_str()))
-        __mFileOps_file_copy(rules_path.c_str(), source_rules_path.c_str());
+    // A start that cannot write the copy still plays by the rules; the copy
+    // says why it failed, and the next start that can write makes it.
+    const bool copy_failed = has_source && !__mFileOps_file_exists(rules_path.c_str()) &&
+                             !__mFileOps_file_copy_reported(rules_path.c_str(), source_rules_path.c_str());
     delete rules;
-    rules = new cArbData(rules_path);
+    rules = new cArbData(copy_failed ? source_rules_path : rules_path);
     read_servers(local_path(servers_file_name));
     menu->initialised = true;
     dont_load_textures = get_dont_load_textures(rules) == "YES";

@@ -368,8 +368,10 @@ KEEL_API int cson_output_FILE(const cson_value* v, FILE* file, const cson_output
     if (!file) return cson_rc_ArgError;
     const cson_output_opt defaults{0, 25, false, false, false, false};
     const int rc = cson_output(v, cson_data_dest_FILE, file, opt ? opt : &defaults);
-    if (rc == cson_rc_OK) fflush(file);
-    return rc;
+    if (rc) return rc;
+    // A full device takes the writes into the stream's buffer and refuses
+    // them only here.
+    return fflush(file) == 0 ? cson_rc_OK : cson_rc_IOError;
 }
 
 KEEL_API int cson_output_filename(const cson_value* v, const char* path, const cson_output_opt* opt)

@@ -72,11 +72,7 @@ bool ctMeshSet::export_model(const std::string& path) const
         return false;
     }
     FILE* file = __mFileOps_open_replacement(path);
-    if (!file) {
-        printf("ERROR: %s%s\n", "Couldn't open file for write ", path.c_str());
-        return false;
-    }
-    return __mFileOps_commit_replacement(file, path, write_jmf(file, meshes));
+    return file && __mFileOps_commit_replacement(file, path, write_jmf(file, meshes));
 }
 
 ctMesh* ctMeshSet::find_mesh(const std::string& name) const

@@ -35,3 +35,13 @@ std::string os_working_folder();
 bool os_flush_to_disk(FILE* file);
 // A number no other running process has.
 unsigned long os_process_id();
+// Whether the system says no process with this number runs (any more); a
+// process that may not be signalled still runs.
+bool os_process_ended(unsigned long id);
+// Where writing to path lands: path itself, or, when path is a symbolic link,
+// the path its chain of links ends at (which need not exist yet). False, with
+// errno set, for a chain that cannot be followed to its end.
+bool os_link_destination(const std::string& path, std::string* destination);
+// Gives the open file the permission bits of the file at original, when
+// there is one.
+void os_keep_permission_bits(FILE* file, const char* original);

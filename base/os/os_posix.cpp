@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <csignal>
+#include <limits>
 #include <strings.h>
 
 void* os_library_open(const char* path)
@@ -108,4 +111,47 @@ bool os_flush_to_disk(FILE* file)
 unsigned long os_process_id()
 {
     return static_cast<unsigned long>(getpid());
+}
+
+bool os_process_ended(unsigned long id)
+{
+    // 0 and numbers past the range would signal a whole group of processes.
+    if (id == 0 || id > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
+    return kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+}
+
+// As many links as the system itself follows in one path.
+constexpr int kMostLinksFollowed = 40;
+
+bool os_link_destination(const std::string& path, std::string* destination)
+{
+    std::string current = path;
+    for (int followed = 0; followed <= kMostLinksFollowed; ++followed) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            *destination = current;
+            return true;
+        }
+        char text[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), text, sizeof text);
+        if (length < 0) return false;
+        if (size_t(length) == sizeof text) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        // A relative link is read from the folder that holds it.
+        const std::string target(text, size_t(length));
+        const size_t slash = current.rfind('/');
+        current = target[0] == '/' || slash == std::string::npos ? target : current.substr(0, slash + 1) + target;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+void os_keep_permission_bits(FILE* file, const char* original)
+{
+    struct stat info;
+    // A file system without permission bits refuses; the file then keeps the
+    // mode it was made with, and the save goes on.
+    if (stat(original, &info) == 0) fchmod(fileno(file), info.st_mode & 07777);
 }

@@ -6,14 +6,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/fileops.h"
 #include "tests/support/scratch.h"
+#include "tests/support/size_limit.h"
 
 namespace {
 
@@ -370,6 +375,185 @@ TEST(FileOpsStreams, OpenReadWriteAndReportFailures)
     EXPECT_EQ(file, nullptr);
     __mFileOps_open_for_write(&file, missing.c_str());
     EXPECT_EQ(file, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: Couldn't open file for read " + missing +
-                                                          "\nERROR: Couldn't open file for write " + missing + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: Couldn't open file for read " + missing + "\nERROR: Couldn't open file for write " + missing +
+                  " (No such file or directory)\n");
+}
+
+namespace {
+
+std::string link_text(const std::string& path)
+{
+    char text[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), text, sizeof text);
+    return length < 0 ? std::string() : std::string(text, size_t(length));
+}
+
+// In octal, as chmod takes them; empty when nothing is at path.
+std::string permission_bits(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return "";
+    char text[8];
+    snprintf(text, sizeof text, "%o", unsigned(info.st_mode & 07777));
+    return text;
+}
+
+// A process of the test's own, running until the object is destroyed.
+class RunningProcess {
+public:
+    RunningProcess()
+    {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        id = fork();
+        if (id == 0) {
+            close(ends[1]);
+            char byte;
+            _exit(read(ends[0], &byte, 1) < 0 ? 1 : 0);
+        }
+        close(ends[0]);
+        release = ends[1];
+    }
+    ~RunningProcess()
+    {
+        close(release);
+        if (id > 0) waitpid(id, nullptr, 0);
+    }
+    RunningProcess(const RunningProcess&) = delete;
+    RunningProcess& operator=(const RunningProcess&) = delete;
+
+    pid_t id = -1;
+
+private:
+    int release = -1;
+};
+
+// The number of a process that ran and has ended.
+pid_t ended_process()
+{
+    const pid_t id = fork();
+    if (id == 0) _exit(0);
+    if (id > 0) waitpid(id, nullptr, 0);
+    return id;
+}
+
+// Saves as the settings and the server list are saved.
+class FileOpsSave : public ::testing::Test {
+protected:
+    bool save(const std::string& path, const std::string& bytes)
+    {
+        return __mFileOps_replace_file(path, bytes.data(), bytes.size());
+    }
+
+    ScratchFolder scratch;
+};
+
+}  // namespace
+
+// A settings file linked from a dotfiles folder keeps being the one updated.
+TEST_F(FileOpsSave, ASymbolicLinkStaysAndTheFileItPointsToGetsTheBytes)
+{
+    make_folder(scratch / "local");
+    make_folder(scratch / "dotfiles");
+    ASSERT_EQ(symlink("../dotfiles/chained.prf", (scratch / "local/second.prf").c_str()), 0);
+    const struct {
+        const char* link;
+        std::string text;
+        const char* target;
+        bool target_exists;
+    } cases[] = {
+        {"local/absolute.prf", scratch / "dotfiles/absolute.prf", "dotfiles/absolute.prf", true},
+        {"local/relative.prf", "../dotfiles/relative.prf", "dotfiles/relative.prf", true},
+        {"local/chained.prf", "second.prf", "dotfiles/chained.prf", true},
+        {"local/dangling.prf", "../dotfiles/dangling.prf", "dotfiles/dangling.prf", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        if (c.target_exists) write_file(scratch / c.target, "old bytes");
+        ASSERT_EQ(symlink(c.text.c_str(), (scratch / c.link).c_str()), 0);
+        ASSERT_TRUE(save(scratch / c.link, "new"));
+        EXPECT_EQ(link_text(scratch / c.link), c.text);
+        EXPECT_EQ(read_file(scratch / c.target), "new");
+        EXPECT_FALSE(any_file_ending_in(scratch / "local", ".tmp"));
+        EXPECT_FALSE(any_file_ending_in(scratch / "dotfiles", ".tmp"));
+    }
+    EXPECT_EQ(link_text(scratch / "local/second.prf"), "../dotfiles/chained.prf");
+}
+
+// A file the player made private stays private; a new one gets the mode any
+// new file gets under the umask.
+TEST_F(FileOpsSave, TheOldFilesPermissionBitsAreKept)
+{
+    const std::string path = scratch / "zorblitrally.prf";
+    for (const char* bits : {"600", "640", "604", "664"}) {
+        write_file(path, "old");
+        ASSERT_EQ(chmod(path.c_str(), mode_t(strtoul(bits, nullptr, 8))), 0);
+        ASSERT_TRUE(save(path, "new"));
+        EXPECT_EQ(permission_bits(path), bits);
+    }
+    ASSERT_EQ(symlink("zorblitrally.prf", (scratch / "linked.prf").c_str()), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(save(scratch / "linked.prf", "through the link"));
+    EXPECT_EQ(permission_bits(path), "600");
+
+    const mode_t previous = umask(027);
+    const bool saved = save(scratch / "new.prf", "new");
+    umask(previous);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(permission_bits(scratch / "new.prf"), "640");
+}
+
+TEST_F(FileOpsSave, AnOpenThatFailsNamesTheReason)
+{
+    write_file(scratch / "plain", "");
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {scratch / "missing/x.prf", "(No such file or directory)"},
+        {scratch / "plain/x.prf", "(Not a directory)"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = "ERROR: Couldn't open file for write " + c.path + " " + c.reason + "\n";
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(save(c.path, "new"));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+        FILE* file = nullptr;
+        testing::internal::CaptureStdout();
+        __mFileOps_open_for_write(&file, c.path.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+        EXPECT_EQ(file, nullptr);
+    }
+}
+
+// A kill in the middle of a save leaves its temporary file; the next save of
+// that file removes it, but never one whose program may still rename it.
+TEST_F(FileOpsSave, TemporariesLeftByEndedProcessesAreRemoved)
+{
+    const std::string path = scratch / "zorblitRally.servers";
+    write_file(path, "old");
+    RunningProcess running;
+    ASSERT_GT(running.id, 0);
+    const pid_t ended = ended_process();
+    ASSERT_GT(ended, 0);
+    const std::string left = path + "." + std::to_string(ended) + ".tmp";
+    const std::string kept[] = {
+        path + "." + std::to_string(running.id) + ".tmp",
+        scratch / ("zorblitRally.ini." + std::to_string(ended) + ".tmp"),
+        path + ".x" + std::to_string(ended) + ".tmp",
+    };
+    write_file(left, "cut short");
+    for (const std::string& name : kept) write_file(name, "not this save's");
+    const LimitedRun killed =
+        run_with_file_size_limit(2, AtTheLimit::kKilled, [&] { save(path, "more than the disk holds"); });
+    ASSERT_TRUE(killed.killed);
+
+    ASSERT_TRUE(save(path, "new"));
+    EXPECT_EQ(read_file(path), "new");
+    EXPECT_FALSE(file_exists(left));
+    std::set<std::string> temporaries;
+    for (const std::string& name : take_names(__mFileOps_collect_files(scratch.path().c_str(), ".tmp")))
+        temporaries.insert(scratch / name);
+    EXPECT_EQ(temporaries, std::set<std::string>(std::begin(kept), std::end(kept)));
 }

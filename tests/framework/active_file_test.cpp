@@ -106,6 +106,17 @@ TEST_F(ActiveFileTest, MissingFileLeavesItClosed)
     EXPECT_EQ(files->active_file, nullptr);
 }
 
+TEST_F(ActiveFileTest, AWriteThatCannotOpenSaysWhyAndLeavesItClosed)
+{
+    write_file(scratch / "plain", "");
+    const std::string path = scratch / "plain/window.cfg";
+    testing::internal::CaptureStdout();
+    open_active_for_write(files, path);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: Couldn't open file for write " + path + " (Not a directory)\n");
+    EXPECT_EQ(files->active_file, nullptr);
+}
+
 // The window answers are saved through the active file: a full disk or a
 // kill at that moment leaves the cfg there was, here one too short to use.
 TEST_F(ActiveFileTest, WindowAnswersThatCannotBeSavedLeaveTheOldCfg)

@@ -47,6 +47,16 @@ protected:
         return texts;
     }
 
+    // The control schemes and the servers the menu offers, one line.
+    std::string menu_choices() const
+    {
+        std::string line = "schemes:";
+        for (const std::string& scheme : options(0)) line += " " + scheme;
+        line += "; servers:";
+        for (uint32_t i = 0; i < game->menu->server_names.count(); ++i) line += " " + *game->menu->server_names.get(i);
+        return line + "\n";
+    }
+
     char previous_folder[PATH_MAX];
     ScratchFolder scratch;
 };
@@ -175,6 +185,37 @@ TEST_F(GameInitTest, ARulesCopyCutShortIsMadeAgainWholeOnTheNextStart)
     game->game_init();
     EXPECT_EQ(read_file(copy), kRules);
     EXPECT_EQ(options(0), (std::vector<std::string>{"Keyboard", "Mouse"}));
+}
+
+// A start that cannot write the rules copy still plays by the rules, and
+// says why there is no copy.
+TEST_F(GameInitTest, AStartThatCannotCopyTheRulesReadsThemFromTheirSource)
+{
+    const struct {
+        const char* what;
+        bool local_is_a_file;
+        const char* line;
+    } cases[] = {
+        {"a full disk", false, "ERROR: Couldn't write file local/zorblitRally.ini (File too large)\n"},
+        {"no local folder", true, "ERROR: Couldn't open file for write local/zorblitRally.ini (Not a directory)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.local_is_a_file) write_file(scratch / "local", "");
+        const LimitedRun run = run_with_file_size_limit(8, AtTheLimit::kWriteFails, [&] {
+            game->game_init();
+            fputs(menu_choices().c_str(), stdout);
+        });
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(count_of(run.output, "local/zorblitRally.ini"), 1) << run.output;
+        EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("schemes: Keyboard Mouse; servers: 127.0.0.1\n"), std::string::npos)
+            << run.output;
+        remove((scratch / "local").c_str());
+    }
+    game->game_init();
+    EXPECT_EQ(menu_choices(), "schemes: Keyboard Mouse; servers: 127.0.0.1\n");
+    EXPECT_EQ(read_file(scratch / "local/zorblitRally.ini"), kRules);
 }
 
 }  // namespace

@@ -150,6 +150,20 @@ TEST(JsonWriter, FilesAndStreams)
 
 int failing_dest(void*, const void*, unsigned) { return cson_rc_IOError; }
 
+// A full device takes every write into the stream's buffer and refuses it
+// only when the buffer is flushed.
+TEST(JsonWriter, WritingToAFullDeviceFails)
+{
+    cson_value* v = nullptr;
+    ASSERT_EQ(parse_text("{\"k\":[1,2]}", &v), 0);
+    FILE* file = fopen("/dev/full", "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(cson_output_FILE(v, file, nullptr), cson_rc_IOError);
+    fclose(file);
+    EXPECT_EQ(cson_output_filename(v, "/dev/full", nullptr), cson_rc_IOError);
+    cson_value_free(v);
+}
+
 TEST(JsonWriter, OutputFailureIsReported)
 {
     cson_value* v = cson_value_new_string("x", 1);

@@ -322,7 +322,8 @@ TEST_F(ModelImportTest, ExportWritesOnlyJmfAndReportsFailures)
               "WARNING: skipping export - only supports jmf format " + (scratch / "copy.fbx") + "\n");
     EXPECT_FALSE(file_exists(scratch / "copy.fbx"));
     const std::string nowhere = scratch / "no/such/folder/copy.jmf";
-    EXPECT_NE(printed([&] { EXPECT_FALSE(set.export_model(nowhere)); }).find("ERROR: "), std::string::npos);
+    EXPECT_EQ(printed([&] { EXPECT_FALSE(set.export_model(nowhere)); }),
+              "ERROR: Couldn't open file for write " + nowhere + " (No such file or directory)\n");
     EXPECT_FALSE(file_exists(nowhere));
     ASSERT_TRUE(set.export_model(scratch / "copy.JMF"));
     EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
