@@ -36,5 +36,6 @@ czrpUpdateCars* build_cart_update(cGame* game);
 void boot_client(cGame* game, int slot, bool quiet);
 // Forgets everything an earlier server sent, before a new join request goes out.
 void start_joining(cGame* game);
-// The host's check of a transport id no record holds: a join request, or a peer to drop.
-void check_new_connection(cGame* game, uint16_t id);
+// The host's check of a transport id no record holds, dt seconds after the
+// last: a join request, or a peer to drop.
+void check_new_connection(cGame* game, uint16_t id, float dt);

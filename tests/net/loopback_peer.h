@@ -40,5 +40,10 @@ private:
 uint16_t free_port();
 // A plain listening socket, so a port is taken; -1 on failure. The
 // connections it accepts have the small window of connect_to when asked.
-int occupy_port(uint16_t port, bool small_window = false);
+// With a backlog of 0 one connection nobody accepts fills its queue, and
+// every later attempt goes unanswered, as behind a firewall that drops.
+int occupy_port(uint16_t port, bool small_window = false, int backlog = 4);
+// occupy_port once the port is free: other runs on this machine may hold it
+// for a while. -1 when it stays taken for a minute.
+int occupy_port_when_free(uint16_t port, bool small_window = false, int backlog = 4);
 void release_port(int fd);
