@@ -131,7 +131,8 @@ bool server_network_update(cGame* game, float* dt)
         if (slot != game->own_slot) handle_queued(game, slot);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         const cVantorNetConnection& link = game->player(slot)->link;
-        if (game->player(slot)->joined_peer(game->own_slot, slot) && (link.timed_out || link.send_stalled))
+        if (game->player(slot)->joined_peer(game->own_slot, slot) &&
+            (link.timed_out || link.send_stalled || link.peer_closed))
             boot_inactive(game, slot);
     }
     game->roster_timer -= *dt;

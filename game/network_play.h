@@ -16,9 +16,9 @@ constexpr float kUpdateTick = 0.0625f;
 constexpr float kClientKeepAliveSeconds = 1.5f;
 constexpr int16_t kMaxReposts = 5;
 
-// The host's step: reads every peer, handles their packets, boots the silent
-// and those that stopped taking what is sent to them, and sends the roster
-// and keep-alives on their periods. Always false.
+// The host's step: reads every peer, handles their packets, boots the silent,
+// those whose connection closed and those that stopped taking what is sent
+// to them, and sends the roster and keep-alives on their periods. Always false.
 bool server_network_update(cGame* game, float* dt);
 // The client's step; true when the client must leave the server, also when
 // the server stopped taking what this client sends.

@@ -51,7 +51,8 @@ uint16_t net_start_client(const char* host)
         warn("Unable to open server port");
         return 4;
     }
-    if (!make_sends_return_at_once(net.server)) warn("Sends to the server may wait for it to read");
+    if (make_sends_return_at_once(net.server) != SendMode::at_once)
+        warn("Sends to the server may wait for it to read");
     SDLNet_TCP_AddSocket(net.client_set, net.server);
     net.server_ready = false;
     net.mode = kClient;

@@ -1,7 +1,8 @@
 // A real host under X against raw peers on 127.0.0.1 that hold its
-// connections without joining, or flood its lobby with particle bursts: the
-// host closes the idle ones and seats the next honest join, and the race
-// after the bursts runs on time.
+// connections without joining, join and vanish, or flood its lobby with
+// particle bursts: the host closes the idle ones, frees the slots of the
+// vanished and seats the next honest join, and the race after the bursts
+// runs on time.
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr int kTransportIds = 64;
+constexpr int kClientSlots = 15;
 // With an update interval of 1 the host's cart updates go out every 0.0625 s;
 // a race that cannot send one for more than a quarter second has stalled.
 constexpr double kUpdatePeriod = 0.0625;
@@ -108,6 +110,35 @@ TEST_F(HostilePeersTest, IdleConnectionsAreClosedAndAnHonestJoinIsSeated)
     int closed = 0;
     for (auto& peer : idle) closed += peer->sees_close(std::max(0, 3000 - int(seconds_since(looked) * 1000)));
     EXPECT_EQ(closed, kTransportIds);
+
+    end_host();
+}
+
+// Fifteen raw peers join and close without a quit, enough to take every
+// slot, and between them five more reset their connections the moment they
+// have asked, as a churn of connections would: the slots are free at once,
+// so an honest join a second later is seated, and the host printed no
+// warning for any of them.
+TEST_F(HostilePeersTest, PeersThatJoinAndCloseAtOnceLeaveTheirSlotsFree)
+{
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(open_lobby(host, &window));
+    for (int i = 1; i <= kClientSlots + kClientSlots / 3; ++i) {
+        LoopbackPeer peer;
+        ASSERT_TRUE(peer.connect_to(kGamePort));
+        ASSERT_NO_FATAL_FAILURE(send(peer, czrpRequestJoin(("Churn" + std::to_string(i)).c_str(), 0)));
+        if (i % 4 == 0)
+            peer.reset();
+        else
+            peer.close();
+    }
+    usleep(1000000);
+    LoopbackPeer honest;
+    ASSERT_TRUE(honest.connect_to(kGamePort));
+    ASSERT_NO_FATAL_FAILURE(send(honest, czrpRequestJoin("Honest", 0)));
+    EXPECT_TRUE(host.wait_for_output("Honest joined in slot ")) << host.output().substr(0, 4000);
+    EXPECT_EQ(count_of(host.output(), "no available slots"), 0) << host.output().substr(0, 4000);
+    EXPECT_EQ(count_of(host.output(), "WARNING"), 0) << host.output().substr(0, 4000);
 
     end_host();
 }

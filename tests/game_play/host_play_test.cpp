@@ -209,6 +209,28 @@ TEST_F(HostPlayTest, ASilentClientIsBootedAfterFiveSeconds)
     EXPECT_EQ(step(1.0f, 3), "");
 }
 
+// No quit came, but the transport finds the connection closed: the slot is
+// freed at once, as after five seconds of silence, and the name can rejoin.
+TEST_F(HostPlayTest, AJoinedPeerWhoseConnectionClosesIsBootedAtOnce)
+{
+    ASSERT_EQ(joined(4, "Ann"), 1);
+    ASSERT_EQ(joined(5, "Bob"), 2);
+    fake_game().peers[4].closed = true;
+    EXPECT_EQ(step(), "Booting inactive client Ann [1]!\n");
+    EXPECT_EQ(slot(1).state, kSlotLeft);
+    EXPECT_EQ(slot(1).link.connection_id, kAllConnections);
+    EXPECT_EQ(slot(1).link.send_id, kAllConnections);
+    EXPECT_TRUE(was_dropped(4));
+    EXPECT_EQ(fake_game().count_sent(5, kPacketRoster), 2);
+    EXPECT_EQ(slot(2).state, kSlotInUse);
+
+    connect(6, join_bytes("Ann"));
+    EXPECT_EQ(step(), "join request from 127.0.0.1 ... Ann rejoined in slot 1\n");
+    EXPECT_FALSE(slot(1).link.peer_closed);
+    EXPECT_EQ(step(), "");
+    EXPECT_EQ(slot(1).state, kSlotInUse);
+}
+
 // A transport id that no join seats within five seconds of its accept is
 // dropped, whatever it sends meanwhile; Bob, seated, talks on and stays.
 TEST_F(HostPlayTest, AnIdNoJoinSeatsIsDroppedFiveSecondsAfterItsAccept)

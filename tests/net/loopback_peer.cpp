@@ -104,6 +104,14 @@ void LoopbackPeer::close()
     fd = -1;
 }
 
+void LoopbackPeer::reset()
+{
+    if (fd < 0) return;
+    const linger at_once = {1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
+    close();
+}
+
 uint16_t LoopbackPeer::local_port() const
 {
     sockaddr_in address = {};

@@ -27,6 +27,8 @@ public:
     // True when the other end closed the connection within timeout_ms.
     bool sees_close(int timeout_ms);
     void close();
+    // Closes with a reset instead of the orderly end, as a peer that vanishes does.
+    void reset();
     // This end's port and the other end's, 0 when not connected.
     uint16_t local_port() const;
     uint16_t remote_port() const;

@@ -515,6 +515,31 @@ TEST_F(WirelinkTest, ConnectionWithoutPeerAddressIsClosed)
     EXPECT_TRUE(peer.sees_close(1000));
 }
 
+// A connection that its peer reset before the server took it is closed
+// without a word; the next one is set up as ever.
+TEST_F(WirelinkTest, AConnectionResetBeforeItsAcceptIsClosedQuietly)
+{
+    serve();
+    LoopbackPeer gone;
+    ASSERT_TRUE(gone.connect_to(port));
+    ASSERT_TRUE(gone.send_bytes("join", 4));
+    gone.reset();
+    usleep(20000);
+    std::string lines = printed([&] {
+        for (int i = 0; i < 50; ++i) net->net_poll();
+    });
+    EXPECT_EQ(lines, "");
+    EXPECT_EQ(net->net_client_count(), 0);
+
+    LoopbackPeer live;
+    ASSERT_TRUE(live.connect_to(port));
+    lines = printed([&] { EXPECT_TRUE(poll_until([&] { return net->net_client_count() == 1; })); });
+    EXPECT_EQ(lines.rfind("Server - accepting new client 127.0.0.1:", 0), 0u) << lines;
+    EXPECT_EQ(lines.find("WARNING"), std::string::npos) << lines;
+    ASSERT_EQ(net->net_server_send(0, "hi", 2), 2);
+    EXPECT_EQ(live.receive(2, 1000), "hi");
+}
+
 struct MisuseCase {
     const char* name;
     std::function<long(network_interface*)> call;
