@@ -24,6 +24,7 @@ void cVantorNetConnection::reset()
     destroy_received();
     silence = 0;
     timed_out = false;
+    peer_closed = false;
     outgoing.clear();
     send_wait = 0;
     send_stalled = false;
@@ -142,7 +143,11 @@ int cVantorNetConnection::read_peer(uint16_t id, bool* held_back)
         if (size_t(chunk) > kStreamLimit - stream.size()) chunk = int(kStreamLimit - stream.size());
         int count = client ? net->net_client_receive(read_buffer, chunk)
                            : net->net_server_receive(id, read_buffer, chunk);
-        if (count <= 0) break;
+        // Bytes were said to wait: nothing, or an error, is the end of the stream.
+        if (count <= 0) {
+            peer_closed = true;
+            break;
+        }
         if (count > chunk) count = chunk;
         stream.insert(stream.end(), read_buffer, read_buffer + count);
         total += count;

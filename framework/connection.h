@@ -31,8 +31,8 @@ public:
     // Sends what waits in outgoing, reads the peer's waiting bytes and cuts
     // at most one packet into received; returns the bytes read.
     int update(float* dt, uint16_t connection_id);
-    // Forgets the previous peer: stream, queued packets, silence, bytes
-    // still to send and a stall.
+    // Forgets the previous peer: stream, queued packets, silence, a close,
+    // bytes still to send and a stall.
     void reset();
     // Whether a send to id reaches this connection's own peer: on a client
     // every send does (its one server); on a server a send to the peer's id
@@ -53,6 +53,8 @@ public:
     float silence = 0;
     float timeout;
     bool timed_out = false;
+    // A receive found the peer's connection closed or failed: nothing more will come.
+    bool peer_closed = false;
     uint16_t send_id = kAllConnections;
     uint16_t slot_index = 0;
     uint16_t connection_id = kAllConnections;

@@ -53,6 +53,13 @@ bool cVantorParticleSystem::add(const cVector3D& position, const cVector3D& velo
     return true;
 }
 
+bool cVantorParticleSystem::add_received(const cVector3D& position, const cVector3D& velocity, const cColor& colour,
+                                         float life, float size)
+{
+    if (particles.size() >= kReceivedFill) return false;
+    return add(position, velocity, colour, std::min(life, kMaxReceivedLife), size);
+}
+
 void cVantorParticleSystem::update(float dt, const cVector3D& eye, const cMatrix3D& camera)
 {
     const cVector3D axis(camera.m[2], camera.m[5], camera.m[8]);

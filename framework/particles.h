@@ -13,6 +13,11 @@
 class cLight;
 class ctShaderSet;
 
+// Particles a peer asks for live at most this long, and are added only while
+// the system holds fewer than this many particles of any kind.
+constexpr float kMaxReceivedLife = 3.0f;
+constexpr uint32_t kReceivedFill = 1024;
+
 class cVantorParticle {
 public:
     void init(const cVector3D& position, const cVector3D& velocity, const cColor& colour, float life, float size);
@@ -39,6 +44,11 @@ public:
     // False, adding nothing, for a number that is not finite: the depth sort
     // cannot order such a particle.
     bool add(const cVector3D& position, const cVector3D& velocity, const cColor& colour, float life, float size);
+    // add for a particle a peer sent: its life cut to kMaxReceivedLife, and
+    // false, adding nothing, once the system is filled to kReceivedFill. The
+    // program's own particles (add) are never refused for the fill.
+    bool add_received(const cVector3D& position, const cVector3D& velocity, const cColor& colour, float life,
+                      float size);
     // Moves every particle, measures its depth from the eye along the camera's
     // third column, removes those whose life has run below 0 (or whose depth
     // is no longer finite) and sorts the rest by depth, smallest first. The

@@ -103,17 +103,25 @@ void cVantorProgramP2P::update_program(float* frame_seconds)
     case kStateHostLobby:
     case kStateClientLobby:
         update_lobby(*frame_seconds, am_server());
+        move_particles(*frame_seconds);
         return;
     case kStateHostRace:
-    case kStateClientRace: {
+    case kStateClientRace:
         update_race(*frame_seconds, am_server());
-        const cUserView* view = first_view();
-        if (view) particles.update(*frame_seconds, view->camera_position, view->camera_rotation);
+        move_particles(*frame_seconds);
         return;
-    }
     default:
         return;
     }
+}
+
+void cVantorProgramP2P::move_particles(float dt)
+{
+    const cUserView* view = first_view();
+    if (view)
+        particles.update(dt, view->camera_position, view->camera_rotation);
+    else
+        particles.update(dt, cVector3D(0, 0, 0), cMatrix3D());
 }
 
 cUserView* cVantorProgramP2P::first_view() const

@@ -82,5 +82,9 @@ private:
     void reset_camera();
     // The first of views, or the default view while there is none.
     cUserView* first_view() const;
+    // Moves and ages the particles as seen from the first view (from the
+    // origin while there is none). The lobby draws none, but what peers send
+    // there must still die on time.
+    void move_particles(float dt);
     void read_servers(const std::string& servers_path);
 };

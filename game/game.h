@@ -8,6 +8,7 @@
 
 #include "framework/program.h"
 #include "game/game_controller.h"
+#include "game/network_play.h"
 #include "game/packet_records.h"
 #include "game/player_record.h"
 
@@ -70,6 +71,8 @@ public:
     float update_timer = 0;
     float client_keepalive_timer = 0;
     int16_t repost_count = 0;
+    // The host's: seconds each transport id has been connected without a seat.
+    float unseated_seconds[kTransportIds] = {};
 };
 
 // The credits the menu shows: three lines of name and role.

@@ -1,5 +1,8 @@
 // The host's side of a join: a transport id no record holds is read straight
-// from its socket, and a join request there gets a slot or is refused.
+// from its socket, and a join request there gets a slot or is refused. An id
+// that no join has seated within the game's timeout of its accept is dropped,
+// whatever it sent, so idle connections cannot use up the transport's ids.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +12,7 @@
 #include "game/packets.h"
 
 static const int kJoinReadBytes = 1024;
+static const float kSeatSeconds = kConnectionTimeout;
 
 static int lowest_free_slot(cGame* game)
 {
@@ -42,10 +46,17 @@ static void send_booted(uint16_t id)
     send_packet(id, nullptr, &booted);
 }
 
-static void refuse_join(network_interface* net, uint16_t id)
+// The next connection the transport accepts on the id starts with no time waited.
+static void drop_unseated(cGame* game, network_interface* net, uint16_t id)
+{
+    net->net_drop_client(id);
+    game->unseated_seconds[id] = 0;
+}
+
+static void refuse_join(cGame* game, network_interface* net, uint16_t id)
 {
     send_booted(id);
-    net->net_drop_client(id);
+    drop_unseated(game, net, id);
     printf("booted\n");
 }
 
@@ -76,7 +87,7 @@ static void join(cGame* game, network_interface* net, uint16_t id, const czrJoin
             printf("no available slots ... ");
         else
             printf("name %s is already registered ... ", request.name);
-        refuse_join(net, id);
+        refuse_join(game, net, id);
         return;
     }
     seat_player(game, slot, id, request);
@@ -87,17 +98,27 @@ static void join(cGame* game, network_interface* net, uint16_t id, const czrJoin
     send_roster_to_all(game);
 }
 
-// A peer that has closed or errs reads 0 or less; its id is dropped so that
-// refused and closed peers cannot use up the transport's ids. A peer that is
-// connected but sends nothing, or no join, keeps its id.
-void check_new_connection(cGame* game, uint16_t id)
+// A peer that has closed or errs reads 0 or less and is dropped at once. One
+// refused during a race keeps its id until its time runs out.
+void check_new_connection(cGame* game, uint16_t id, float dt)
 {
     network_interface* net = __mNetwork_instance()->interface_table;
-    if (!net || !net->net_is_client_active(id) || !net->net_is_client_ready(id)) return;
+    if (!net || id >= kTransportIds) return;
+    float& waited = game->unseated_seconds[id];
+    if (!net->net_is_client_active(id)) {
+        waited = 0;
+        return;
+    }
+    if (std::isfinite(dt) && dt > 0) waited += dt;
+    if (waited > kSeatSeconds) {
+        drop_unseated(game, net, id);
+        return;
+    }
+    if (!net->net_is_client_ready(id)) return;
     uint8_t bytes[kJoinReadBytes];
     const int count = net->net_server_receive(id, bytes, kJoinReadBytes);
     if (count <= 0) {
-        net->net_drop_client(id);
+        drop_unseated(game, net, id);
         return;
     }
     const size_t got = size_t(count < kJoinReadBytes ? count : kJoinReadBytes);

@@ -120,16 +120,19 @@ bool server_network_update(cGame* game, float* dt)
 {
     for (uint16_t id = 0; id < kTransportIds; ++id) {
         player_record* record = record_on(game, id);
-        if (record)
+        if (record) {
+            game->unseated_seconds[id] = 0;
             record->link.update(dt, id);
-        else
-            check_new_connection(game, id);
+        } else {
+            check_new_connection(game, id, *dt);
+        }
     }
     for (int slot = 0; slot < kPlayerSlots; ++slot)
         if (slot != game->own_slot) handle_queued(game, slot);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         const cVantorNetConnection& link = game->player(slot)->link;
-        if (game->player(slot)->joined_peer(game->own_slot, slot) && (link.timed_out || link.send_stalled))
+        if (game->player(slot)->joined_peer(game->own_slot, slot) &&
+            (link.timed_out || link.send_stalled || link.peer_closed))
             boot_inactive(game, slot);
     }
     game->roster_timer -= *dt;

@@ -16,9 +16,9 @@ constexpr float kUpdateTick = 0.0625f;
 constexpr float kClientKeepAliveSeconds = 1.5f;
 constexpr int16_t kMaxReposts = 5;
 
-// The host's step: reads every peer, handles their packets, boots the silent
-// and those that stopped taking what is sent to them, and sends the roster
-// and keep-alives on their periods. Always false.
+// The host's step: reads every peer, handles their packets, boots the silent,
+// those whose connection closed and those that stopped taking what is sent
+// to them, and sends the roster and keep-alives on their periods. Always false.
 bool server_network_update(cGame* game, float* dt);
 // The client's step; true when the client must leave the server, also when
 // the server stopped taking what this client sends.
@@ -36,5 +36,6 @@ czrpUpdateCars* build_cart_update(cGame* game);
 void boot_client(cGame* game, int slot, bool quiet);
 // Forgets everything an earlier server sent, before a new join request goes out.
 void start_joining(cGame* game);
-// The host's check of a transport id no record holds: a join request, or a peer to drop.
-void check_new_connection(cGame* game, uint16_t id);
+// The host's check of a transport id no record holds, dt seconds after the
+// last: a join request, or a peer to drop.
+void check_new_connection(cGame* game, uint16_t id, float dt);

@@ -171,7 +171,8 @@ static void particle_burst(cGame* game, __cNetPacketBase* packet)
     for (int i = 0; i < count; ++i) {
         BurstParticle particle;
         if (draw_burst_particle(burst, &particle))
-            game->particles.add(particle.position, particle.velocity, particle.colour, particle.life, particle.size);
+            game->particles.add_received(particle.position, particle.velocity, particle.colour, particle.life,
+                                         particle.size);
     }
 }
 

@@ -1,13 +1,18 @@
-// Client mode: one socket to the server. Receives refresh readiness, so a
-// second receive with nothing waiting returns at once, and a send takes only
-// what the connection has room for.
+// Client mode: one socket to the server. The connect gives up on a server
+// that never answers, receives refresh readiness, so a second receive with
+// nothing waiting returns at once, and a send takes only what the connection
+// has room for.
 #include <SDL.h>
 
+#include "net/os/connect_timer.h"
 #include "net/os/socket_mode.h"
 #include "net/slots.h"
 #include "net/wirelink_state.h"
 
 namespace wirelink {
+
+// A server that has not answered the connect by then counts as unreachable.
+constexpr unsigned kConnectSeconds = 5;
 
 static bool in_client_mode()
 {
@@ -40,13 +45,14 @@ uint16_t net_start_client(const char* host)
         warn("Unable to resolve server IP");
         return 3;
     }
-    net.server = SDLNet_TCP_Open(&net.server_address);
+    net.server = open_connection_within(&net.server_address, kConnectSeconds);
     if (!net.server) {
         free_client_set();
         warn("Unable to open server port");
         return 4;
     }
-    if (!make_sends_return_at_once(net.server)) warn("Sends to the server may wait for it to read");
+    if (make_sends_return_at_once(net.server) != SendMode::at_once)
+        warn("Sends to the server may wait for it to read");
     SDLNet_TCP_AddSocket(net.client_set, net.server);
     net.server_ready = false;
     net.mode = kClient;

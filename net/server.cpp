@@ -216,7 +216,8 @@ int net_server_receive(uint16_t client, void* buffer, int max)
     return received;
 }
 
-// A connection whose peer address cannot be read is closed, never kept half-known.
+// A connection whose peer address cannot be read is closed, never kept
+// half-known; one its peer reset before it was accepted is closed quietly.
 static void take_client(TCPsocket socket)
 {
     State& net = state();
@@ -226,10 +227,15 @@ static void take_client(TCPsocket socket)
         SDLNet_TCP_Close(socket);
         return;
     }
+    const SendMode sends = make_sends_return_at_once(socket);
+    if (sends == SendMode::peer_gone) {
+        SDLNet_TCP_Close(socket);
+        return;
+    }
     char dotted[16];
     net_format_address(peer->host, dotted);
     printf("Server - accepting new client %s:%d\n", dotted, int(peer->port));
-    if (!make_sends_return_at_once(socket)) warn("Sends to the new client may wait for it to read");
+    if (sends == SendMode::may_wait) warn("Sends to the new client may wait for it to read");
     for (ClientSlot& slot : net.clients) {
         if (slot.active) continue;
         slot.socket = socket;

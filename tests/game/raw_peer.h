@@ -52,11 +52,9 @@ private:
 
 class RawPeerTest : public TwoProgramsTest {
 protected:
-    // Starts the program (its settings written), hosts, lets the peer in as
-    // "Seeker" in slot 1 and starts the race: the host's window in *window,
-    // the racetrack load the peer is sent in *racetrack.
-    void start_race_with_peer(ProgramCopy& program, LoopbackPeer& peer, HostStream& stream, Window* window,
-                              czrRacetrack* racetrack)
+    // Starts the program (its settings written) and hosts: the host's window
+    // in *window, showing the lobby.
+    void open_lobby(ProgramCopy& program, Window* window)
     {
         *window = show(program, 0);
         ASSERT_NE(*window, 0u) << program.output();
@@ -65,13 +63,31 @@ protected:
         ASSERT_TRUE(click_until(display, *window, kHostGameX, kHostGameY, [&] {
             return wait_for_pixel(display, *window, kStartX - 126, kStartY, kButtonBlue);
         })) << program.output();
+    }
 
+    // open_lobby, then the peer joins as "Seeker" in slot 1.
+    void host_with_peer(ProgramCopy& program, LoopbackPeer& peer, Window* window)
+    {
+        ASSERT_NO_FATAL_FAILURE(open_lobby(program, window));
         ASSERT_TRUE(peer.connect_to(kGamePort));
         czrpRequestJoin join("Seeker", 1);
         ASSERT_TRUE(peer.send_bytes(join.get_wire_data(), join.get_wire_size()));
         ASSERT_TRUE(program.wait_for_output("Seeker joined in slot 1\n")) << program.output();
-        ASSERT_TRUE(click_until(display, *window, kStartX, kStartY,
+    }
+
+    // Clicks the lobby's start until the peer has the racetrack load, in *racetrack.
+    void start_race(ProgramCopy& program, HostStream& stream, Window window, czrRacetrack* racetrack)
+    {
+        ASSERT_TRUE(click_until(display, window, kStartX, kStartY,
                                 [&] { return stream.racetrack(racetrack, kProgramWaitMs / 3); }))
             << program.output();
+    }
+
+    // host_with_peer, then start_race.
+    void start_race_with_peer(ProgramCopy& program, LoopbackPeer& peer, HostStream& stream, Window* window,
+                              czrRacetrack* racetrack)
+    {
+        ASSERT_NO_FATAL_FAILURE(host_with_peer(program, peer, window));
+        ASSERT_NO_FATAL_FAILURE(start_race(program, stream, *window, racetrack));
     }
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/packets.h"
+#include "tests/game/arrivals.h"
 #include "tests/game/two_programs.h"
 #include "tests/net/loopback_peer.h"
 
@@ -24,34 +25,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr uint16_t kGamePort = 2052;
 // The host's keep-alives (lobby) and cart updates (race) go out every
 // 0.0625 s with an update interval of 1; a gap longer than this is a stall.
 constexpr double kLongestGap = 0.25;
-
-// Other runs on this machine may hold the game's port for a while: a
-// listening socket on it once it is free, -1 when it stays taken for a minute.
-int listen_on_game_port_when_free(bool small_window)
-{
-    for (int step = 0; step < 300; ++step) {
-        const int listener = occupy_port(kGamePort, small_window);
-        if (listener >= 0) return listener;
-        usleep(200000);
-    }
-    return -1;
-}
-
-double seconds_between(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
-
-double seconds_since(Clock::time_point from)
-{
-    return seconds_between(from, Clock::now());
-}
 
 std::string wire_of(__cNetPacketBase& packet)
 {
@@ -185,26 +162,13 @@ private:
     std::vector<std::pair<Clock::time_point, uint16_t>> arrivals;
 };
 
-// The longest time between the start, each of the times in it, and the end.
-double longest_gap(const std::vector<Clock::time_point>& times, Clock::time_point start, Clock::time_point end)
-{
-    double longest = 0;
-    Clock::time_point previous = start;
-    for (Clock::time_point at : times) {
-        if (at < start || at > end) continue;
-        longest = std::max(longest, seconds_between(previous, at));
-        previous = at;
-    }
-    return std::max(longest, seconds_between(previous, end));
-}
-
 class StalledPeerHostTest : public TwoProgramsTest {
 protected:
     void SetUp() override
     {
         TwoProgramsTest::SetUp();
         write_file(host / "local/zorblitrally.prf", settings_for("Hosty", 23, 1));
-        const int listener = listen_on_game_port_when_free(false);
+        const int listener = occupy_port_when_free(kGamePort);
         ASSERT_GE(listener, 0) << "port 2052 stays taken";
         release_port(listener);
     }
@@ -297,7 +261,7 @@ protected:
     {
         TwoProgramsTest::SetUp();
         write_file(client / "local/zorblitrally.prf", settings_for("Typist"));
-        listener = listen_on_game_port_when_free(true);
+        listener = occupy_port_when_free(kGamePort, true);
         ASSERT_GE(listener, 0) << "port 2052 stays taken";
     }
     void TearDown() override

@@ -1,6 +1,8 @@
 // The host's network step against the fake network: joins and refusals,
 // boots, chat relay, and what a client may not make the host do.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "tests/game_play/game_fixture.h"
 
@@ -207,6 +209,121 @@ TEST_F(HostPlayTest, ASilentClientIsBootedAfterFiveSeconds)
     EXPECT_EQ(step(1.0f, 3), "");
 }
 
+// No quit came, but the transport finds the connection closed: the slot is
+// freed at once, as after five seconds of silence, and the name can rejoin.
+TEST_F(HostPlayTest, AJoinedPeerWhoseConnectionClosesIsBootedAtOnce)
+{
+    ASSERT_EQ(joined(4, "Ann"), 1);
+    ASSERT_EQ(joined(5, "Bob"), 2);
+    fake_game().peers[4].closed = true;
+    EXPECT_EQ(step(), "Booting inactive client Ann [1]!\n");
+    EXPECT_EQ(slot(1).state, kSlotLeft);
+    EXPECT_EQ(slot(1).link.connection_id, kAllConnections);
+    EXPECT_EQ(slot(1).link.send_id, kAllConnections);
+    EXPECT_TRUE(was_dropped(4));
+    EXPECT_EQ(fake_game().count_sent(5, kPacketRoster), 2);
+    EXPECT_EQ(slot(2).state, kSlotInUse);
+
+    connect(6, join_bytes("Ann"));
+    EXPECT_EQ(step(), "join request from 127.0.0.1 ... Ann rejoined in slot 1\n");
+    EXPECT_FALSE(slot(1).link.peer_closed);
+    EXPECT_EQ(step(), "");
+    EXPECT_EQ(slot(1).state, kSlotInUse);
+}
+
+// A transport id that no join seats within five seconds of its accept is
+// dropped, whatever it sends meanwhile; Bob, seated, talks on and stays.
+TEST_F(HostPlayTest, AnIdNoJoinSeatsIsDroppedFiveSecondsAfterItsAccept)
+{
+    const struct {
+        const char* what;
+        uint16_t program_state;
+        std::string first;
+        std::string each_frame;
+    } cases[] = {
+        {"silent", kStateHostLobby, "", ""},
+        {"junk all along", kStateHostLobby, "", std::string(20, 'j')},
+        {"chat all along", kStateHostLobby, "", chat_bytes("hi")},
+        {"a join refused during the race", kStateHostRace, join_bytes("Ann"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ASSERT_EQ(joined(4, "Bob"), 1);
+        game->program_state = c.program_state;
+        connect(6, c.first);
+        int frames = 0;
+        for (; frames < 60 && !was_dropped(6); ++frames) {
+            fake_game().peers[6].pending += c.each_frame;
+            fake_game().peers[4].pending += bare_bytes(kPacketKeepAlive);
+            step(0.1f);
+        }
+        EXPECT_TRUE(was_dropped(6));
+        EXPECT_GE(frames, 50) << "dropped before its five seconds";
+        EXPECT_LE(frames, 51);
+        EXPECT_FALSE(was_dropped(4));
+        EXPECT_EQ(slot(1).state, kSlotInUse);
+        TearDown();
+    }
+    SetUp();
+}
+
+// However the host let go of an id, the next connection the transport
+// accepts on it gets its own five seconds.
+TEST_F(HostPlayTest, TheNextConnectionOnAnIdGetsItsFullTime)
+{
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            fake_game().peers[4].pending += bare_bytes(kPacketKeepAlive);
+            step(0.1f);
+        }
+    };
+    const auto reconnect_after_a_frame = [&] {
+        frames(1);
+        ASSERT_FALSE(fake_game().peers[6].active);
+        connect(6, "");
+    };
+    const struct {
+        const char* what;
+        std::function<void()> let_go_and_reconnect;
+    } cases[] = {
+        {"a join refused",
+         [&] {
+             fake_game().peers[6].pending = join_bytes("Bob");
+             reconnect_after_a_frame();
+         }},
+        {"a close",
+         [&] {
+             fake_game().peers[6].closed = true;
+             reconnect_after_a_frame();
+         }},
+        // The transport may accept on the id before the host's next step.
+        {"hosting again",
+         [&] {
+             game->on_host_stop();
+             game->on_host_started();
+             fake_game().peers[6] = FakePeer();
+             connect(6, "");
+             ASSERT_EQ(joined(4, "Bob"), 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ASSERT_EQ(joined(4, "Bob"), 1);
+        connect(6, "");
+        frames(30);
+        c.let_go_and_reconnect();
+        fake_game().dropped.clear();
+        frames(45);
+        EXPECT_FALSE(was_dropped(6));
+        frames(6);
+        EXPECT_TRUE(was_dropped(6));
+        TearDown();
+    }
+    SetUp();
+}
+
 // Ann keeps sending, keep-alives or chat, but her socket takes nothing more
 // from the host; Bob reads everything. Frames run until Ann is booted or the
 // frames are used up; what the host printed.
@@ -252,6 +369,46 @@ TEST_F(HostPlayTest, AJoinedPeerThatStopsReadingIsBootedAsASilentOneWhileOthersG
         TearDown();
     }
     SetUp();
+}
+
+std::string burst_bytes(float life)
+{
+    ParticleBurst burst;
+    burst.colour = cColor(1, 1, 1, 1);
+    burst.speed_range = 1;
+    burst.size_min = 0.2f;
+    burst.life_min = life;
+    burst.count = kMaxBurstParticles;
+    cVantorParticleBurstPacket<kPacketMagic> packet(burst);
+    return wire_of(packet);
+}
+
+// A joined peer sends 40 bursts a second of 256 particles that ask to live
+// 1e30 s, for 15 s, into the host's lobby: the host never holds more than
+// the bound, and once the bursts stop the last of them is gone within the
+// bounded life.
+TEST_F(HostPlayTest, ParticleBurstsFillTheHostOnlyToItsBoundAndDieOnTime)
+{
+    ASSERT_EQ(joined(4, "Ann"), 1);
+    const std::string burst = burst_bytes(1e30f);
+    float dt = 0.025f;
+    uint32_t most = 0;
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 600; ++frame) {
+        fake_game().peers[4].pending += burst;
+        game->update_program(&dt);
+        most = std::max(most, game->particles.count());
+    }
+    const uint32_t at_the_end = game->particles.count();
+    for (int frame = 0; frame < int(kMaxReceivedLife / dt) + 2; ++frame) {
+        fake_game().peers[4].pending += bare_bytes(kPacketKeepAlive);
+        game->update_program(&dt);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(most, kReceivedFill);
+    EXPECT_GT(at_the_end, 0u);
+    EXPECT_EQ(game->particles.count(), 0u);
+    EXPECT_EQ(slot(1).state, kSlotInUse);
 }
 
 TEST_F(HostPlayTest, KeepAlivesGoOutOnTheUpdatePeriod)

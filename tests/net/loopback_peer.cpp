@@ -104,6 +104,14 @@ void LoopbackPeer::close()
     fd = -1;
 }
 
+void LoopbackPeer::reset()
+{
+    if (fd < 0) return;
+    const linger at_once = {1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
+    close();
+}
+
 uint16_t LoopbackPeer::local_port() const
 {
     sockaddr_in address = {};
@@ -138,15 +146,25 @@ static int bound_socket(uint16_t port)
     return fd;
 }
 
-int occupy_port(uint16_t port, bool small_window)
+int occupy_port(uint16_t port, bool small_window, int backlog)
 {
     int fd = bound_socket(port);
     if (fd >= 0 && small_window) shrink_window(fd);
-    if (fd >= 0 && listen(fd, 4) != 0) {
+    if (fd >= 0 && listen(fd, backlog) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+int occupy_port_when_free(uint16_t port, bool small_window, int backlog)
+{
+    for (int step = 0; step < 300; ++step) {
+        const int listener = occupy_port(port, small_window, backlog);
+        if (listener >= 0) return listener;
+        usleep(200000);
+    }
+    return -1;
 }
 
 uint16_t free_port()

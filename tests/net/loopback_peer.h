@@ -27,6 +27,8 @@ public:
     // True when the other end closed the connection within timeout_ms.
     bool sees_close(int timeout_ms);
     void close();
+    // Closes with a reset instead of the orderly end, as a peer that vanishes does.
+    void reset();
     // This end's port and the other end's, 0 when not connected.
     uint16_t local_port() const;
     uint16_t remote_port() const;
@@ -40,5 +42,10 @@ private:
 uint16_t free_port();
 // A plain listening socket, so a port is taken; -1 on failure. The
 // connections it accepts have the small window of connect_to when asked.
-int occupy_port(uint16_t port, bool small_window = false);
+// With a backlog of 0 one connection nobody accepts fills its queue, and
+// every later attempt goes unanswered, as behind a firewall that drops.
+int occupy_port(uint16_t port, bool small_window = false, int backlog = 4);
+// occupy_port once the port is free: other runs on this machine may hold it
+// for a while. -1 when it stays taken for a minute.
+int occupy_port_when_free(uint16_t port, bool small_window = false, int backlog = 4);
 void release_port(int fd);

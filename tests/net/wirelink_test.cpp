@@ -3,6 +3,7 @@
 // it starts, and every wait is a bounded loop.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -348,6 +349,74 @@ TEST_F(WirelinkTest, ClientReceiveWithNothingWaitingReturnsAtOnce)
     release_port(listener);
 }
 
+volatile sig_atomic_t alarms_seen = 0;
+
+void count_alarm(int)
+{
+    alarms_seen = alarms_seen + 1;
+}
+
+double seconds_of(const timeval& t)
+{
+    return double(t.tv_sec) + t.tv_usec / 1e6;
+}
+
+// A server whose listen queue is full leaves every further connection
+// attempt unanswered, as a firewall that drops would. The client gives up
+// within five seconds with the line of a port not opened, and the process
+// keeps its own SIGALRM handler and timer, which run on as if the open had
+// never been; a server with room is reached again afterwards.
+TEST_F(WirelinkTest, AClientGivesUpOnAServerThatNeverAnswers)
+{
+    port = free_port();
+    ASSERT_NE(port, 0);
+    int listener = occupy_port(port, false, 0);
+    ASSERT_GE(listener, 0);
+    LoopbackPeer queued;
+    ASSERT_TRUE(queued.connect_to(port));
+    ASSERT_TRUE(net->net_init(port));
+
+    // Installed without SA_RESTART, the test's timer would also end a
+    // connect that waits for ever, after 20 s.
+    struct sigaction own = {};
+    own.sa_handler = count_alarm;
+    sigemptyset(&own.sa_mask);
+    struct sigaction before = {};
+    ASSERT_EQ(sigaction(SIGALRM, &own, &before), 0);
+    itimerval timer = {};
+    timer.it_value.tv_sec = 20;
+    ASSERT_EQ(setitimer(ITIMER_REAL, &timer, nullptr), 0);
+    alarms_seen = 0;
+
+    uint16_t code = 0;
+    std::string line;
+    const double seconds =
+        seconds_taken([&] { line = printed([&] { code = net->net_start_client("127.0.0.1"); }); });
+    itimerval left = {};
+    getitimer(ITIMER_REAL, &left);
+    struct sigaction after = {};
+    sigaction(SIGALRM, nullptr, &after);
+    const itimerval off = {};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &before, nullptr);
+
+    EXPECT_EQ(code, 4);
+    EXPECT_EQ(line, "WARNING: Unable to open server port\n");
+    EXPECT_FALSE(net->net_is_client());
+    EXPECT_LE(seconds, 6.0);
+    EXPECT_EQ(alarms_seen, 0);
+    EXPECT_EQ(after.sa_handler, &count_alarm);
+    EXPECT_LE(seconds_of(left.it_value), 20.0 - seconds + 0.1);
+    EXPECT_GE(seconds_of(left.it_value), 20.0 - seconds - 1.0);
+
+    queued.close();
+    release_port(listener);
+    listener = occupy_port(port);
+    ASSERT_GE(listener, 0);
+    EXPECT_EQ(net->net_start_client("127.0.0.1"), 0);
+    release_port(listener);
+}
+
 TEST_F(WirelinkTest, ReceiveLimitIsClampedNotWrapped)
 {
     serve();
@@ -444,6 +513,31 @@ TEST_F(WirelinkTest, ConnectionWithoutPeerAddressIsClosed)
     EXPECT_EQ(line, "WARNING: SDLNet_TCP_GetPeerAddress: injected missing peer\n");
     EXPECT_EQ(net->net_client_count(), 0);
     EXPECT_TRUE(peer.sees_close(1000));
+}
+
+// A connection that its peer reset before the server took it is closed
+// without a word; the next one is set up as ever.
+TEST_F(WirelinkTest, AConnectionResetBeforeItsAcceptIsClosedQuietly)
+{
+    serve();
+    LoopbackPeer gone;
+    ASSERT_TRUE(gone.connect_to(port));
+    ASSERT_TRUE(gone.send_bytes("join", 4));
+    gone.reset();
+    usleep(20000);
+    std::string lines = printed([&] {
+        for (int i = 0; i < 50; ++i) net->net_poll();
+    });
+    EXPECT_EQ(lines, "");
+    EXPECT_EQ(net->net_client_count(), 0);
+
+    LoopbackPeer live;
+    ASSERT_TRUE(live.connect_to(port));
+    lines = printed([&] { EXPECT_TRUE(poll_until([&] { return net->net_client_count() == 1; })); });
+    EXPECT_EQ(lines.rfind("Server - accepting new client 127.0.0.1:", 0), 0u) << lines;
+    EXPECT_EQ(lines.find("WARNING"), std::string::npos) << lines;
+    ASSERT_EQ(net->net_server_send(0, "hi", 2), 2);
+    EXPECT_EQ(live.receive(2, 1000), "hi");
 }
 
 struct MisuseCase {

@@ -34,6 +34,29 @@ TEST(Particles, ALifeOfOneLastsTwoHalfSecondUpdatesAndGoesOnTheThird)
     EXPECT_EQ(system.count(), 0u);
 }
 
+// What a peer sends asks for any life; the game's own trails are its business.
+TEST(Particles, APeersParticlesLiveAFewSecondsAndFillTheSystemOnlyToItsBound)
+{
+    cVantorParticleSystem system;
+    ASSERT_TRUE(system.add_received(cVector3D(), cVector3D(), kGrey, 1e30f, 1));
+    ASSERT_TRUE(system.add_received(cVector3D(), cVector3D(), kGrey, 0.5f, 1));
+    EXPECT_EQ(system.get(0)->life, kMaxReceivedLife);
+    EXPECT_EQ(system.get(1)->life, 0.5f);
+    EXPECT_FALSE(system.add_received(cVector3D(), cVector3D(), kGrey, std::nanf(""), 1));
+
+    for (uint32_t i = 0; i < 2 * kReceivedFill && system.add_received(cVector3D(), cVector3D(), kGrey, 1e30f, 1); ++i) {
+    }
+    EXPECT_EQ(system.count(), kReceivedFill);
+    EXPECT_TRUE(system.add(cVector3D(), cVector3D(), kGrey, 1.0f, 1)) << "a trail of the game's own";
+    EXPECT_EQ(system.count(), kReceivedFill + 1);
+
+    system.update(kMaxReceivedLife / 2, cVector3D(), cMatrix3D());
+    EXPECT_EQ(system.count(), kReceivedFill - 1) << "the short one and the trail are gone";
+    system.update(kMaxReceivedLife / 2 + 0.01f, cVector3D(), cMatrix3D());
+    EXPECT_EQ(system.count(), 0u);
+    EXPECT_TRUE(system.add_received(cVector3D(), cVector3D(), kGrey, 1e30f, 1));
+}
+
 TEST(Particles, TheyAreSortedFarthestFirstAlongTheView)
 {
     // The camera looks down minus its third column: here along -z from z = 10.

@@ -143,6 +143,21 @@ TEST_F(ProgramStateTest, LobbyAndRaceStatesCallTheGameWithItsRole)
     }
 }
 
+// The lobby draws no particles, but what a peer sent there must die on time.
+TEST_F(ProgramStateTest, ParticlesAgeInTheLobbyAsInTheRace)
+{
+    for (uint16_t state : {kStateHostLobby, kStateHostRace, kStateClientLobby, kStateClientRace}) {
+        SCOPED_TRACE(state);
+        program.program_state = state;
+        program.particles.clear();
+        ASSERT_TRUE(program.particles.add(cVector3D(), cVector3D(), cColor(1, 1, 1, 1), 0.015f, 1));
+        update();
+        EXPECT_EQ(program.particles.count(), 1u);
+        update();
+        EXPECT_EQ(program.particles.count(), 0u);
+    }
+}
+
 TEST_F(ProgramStateTest, OverlayDrawsTheMenuOnlyInTheMenuAndTheChatElsewhere)
 {
     program.add_chat_line("hello");

@@ -1,0 +1,191 @@
+// A real host under X against raw peers on 127.0.0.1 that hold its
+// connections without joining, join and vanish, or flood its lobby with
+// particle bursts: the host closes the idle ones, frees the slots of the
+// vanished and seats the next honest join, and the race after the bursts
+// runs on time.
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/game/arrivals.h"
+#include "tests/game/raw_peer.h"
+
+namespace {
+
+constexpr int kTransportIds = 64;
+constexpr int kClientSlots = 15;
+// With an update interval of 1 the host's cart updates go out every 0.0625 s;
+// a race that cannot send one for more than a quarter second has stalled.
+constexpr double kUpdatePeriod = 0.0625;
+constexpr double kLongestUpdateGap = 0.25;
+constexpr double kRaceSeconds = 4;
+// 15 s of bursts kept whole would be some 150,000 particles, over 16 MiB.
+constexpr long kMostGrowthKib = 8 * 1024;
+
+Bytes burst_bytes(float life)
+{
+    ParticleBurst burst;
+    burst.colour = cColor(1, 1, 1, 1);
+    burst.speed_range = 1;
+    burst.size_min = 0.2f;
+    burst.life_min = life;
+    burst.count = kMaxBurstParticles;
+    cVantorParticleBurstPacket<kPacketMagic> packet(burst);
+    return wire_of(packet);
+}
+
+// The process's resident memory as the kernel counts it; -1 when unknown.
+long resident_kib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+class HostilePeersTest : public RawPeerTest {
+protected:
+    void SetUp() override
+    {
+        RawPeerTest::SetUp();
+        write_file(host / "local/zorblitrally.prf", settings_for("Hosty", 23, 1));
+        const int listener = occupy_port_when_free(kGamePort);
+        ASSERT_GE(listener, 0) << "port 2052 stays taken";
+        release_port(listener);
+    }
+
+    void send(LoopbackPeer& peer, __cNetPacketBase&& packet)
+    {
+        ASSERT_TRUE(peer.send_bytes(packet.get_wire_data(), packet.get_wire_size()));
+    }
+
+    // The program ends on SIGTERM as it should, having printed no error.
+    void end_host()
+    {
+        host.terminate();
+        EXPECT_EQ(host.exit_code(), 0) << host.output().substr(0, 4000);
+        EXPECT_EQ(count_of(host.output(), "ERROR"), 0) << host.output().substr(0, 4000);
+    }
+};
+
+}  // namespace
+
+// 64 connections that never send a byte take every transport id the host
+// has. Five seconds after its accept the host closes each, so an honest join
+// is seated within 8 s.
+TEST_F(HostilePeersTest, IdleConnectionsAreClosedAndAnHonestJoinIsSeated)
+{
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(open_lobby(host, &window));
+
+    // The host accepts one connection a frame: each knocks once the last is
+    // taken, so the listen queue never overflows.
+    std::vector<std::unique_ptr<LoopbackPeer>> idle;
+    for (int i = 1; i <= kTransportIds; ++i) {
+        idle.push_back(std::make_unique<LoopbackPeer>());
+        ASSERT_TRUE(idle.back()->connect_to(kGamePort));
+        for (int step = 0; step < 500 && count_of(host.output(), "Server - accepting new client") < i;
+             ++step)
+            usleep(10000);
+        ASSERT_EQ(count_of(host.output(), "Server - accepting new client"), i) << host.output();
+    }
+
+    LoopbackPeer honest;
+    ASSERT_TRUE(honest.connect_to(kGamePort));
+    ASSERT_NO_FATAL_FAILURE(send(honest, czrpRequestJoin("Honest", 0)));
+    const Clock::time_point asked = Clock::now();
+    bool seated = false;
+    while (!seated && seconds_since(asked) < 8) {
+        seated = host.output().find("Honest joined in slot") != std::string::npos;
+        usleep(20000);
+    }
+    EXPECT_TRUE(seated) << host.output().substr(0, 4000);
+    // Every idle one was accepted before the honest join: by now all are due.
+    const Clock::time_point looked = Clock::now();
+    int closed = 0;
+    for (auto& peer : idle) closed += peer->sees_close(std::max(0, 3000 - int(seconds_since(looked) * 1000)));
+    EXPECT_EQ(closed, kTransportIds);
+
+    end_host();
+}
+
+// Fifteen raw peers join and close without a quit, enough to take every
+// slot, and between them five more reset their connections the moment they
+// have asked, as a churn of connections would: the slots are free at once,
+// so an honest join a second later is seated, and the host printed no
+// warning for any of them.
+TEST_F(HostilePeersTest, PeersThatJoinAndCloseAtOnceLeaveTheirSlotsFree)
+{
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(open_lobby(host, &window));
+    for (int i = 1; i <= kClientSlots + kClientSlots / 3; ++i) {
+        LoopbackPeer peer;
+        ASSERT_TRUE(peer.connect_to(kGamePort));
+        ASSERT_NO_FATAL_FAILURE(send(peer, czrpRequestJoin(("Churn" + std::to_string(i)).c_str(), 0)));
+        if (i % 4 == 0)
+            peer.reset();
+        else
+            peer.close();
+    }
+    usleep(1000000);
+    LoopbackPeer honest;
+    ASSERT_TRUE(honest.connect_to(kGamePort));
+    ASSERT_NO_FATAL_FAILURE(send(honest, czrpRequestJoin("Honest", 0)));
+    EXPECT_TRUE(host.wait_for_output("Honest joined in slot ")) << host.output().substr(0, 4000);
+    EXPECT_EQ(count_of(host.output(), "no available slots"), 0) << host.output().substr(0, 4000);
+    EXPECT_EQ(count_of(host.output(), "WARNING"), 0) << host.output().substr(0, 4000);
+
+    end_host();
+}
+
+// The joined peer sends 40 bursts a second of 256 particles that ask to live
+// 1e30 s, for 15 s, into the lobby: the host's memory stays where it was.
+// Then the race starts, and the host's cart updates still come on time.
+TEST_F(HostilePeersTest, ParticleBurstsInTheLobbyLeaveTheRaceOnTime)
+{
+    LoopbackPeer peer;
+    HostStream stream(peer);
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(host_with_peer(host, peer, &window));
+
+    const long resident_kib_before = resident_kib(host.pid());
+    ASSERT_GT(resident_kib_before, 0);
+    const Bytes burst = burst_bytes(1e30f);
+    const Clock::time_point flood = Clock::now();
+    Bytes unsent;
+    int bursts = 0;
+    while (seconds_since(flood) < 15) {
+        if (unsent.empty() && bursts < int(seconds_since(flood) * 40)) {
+            unsent = burst;
+            ++bursts;
+        }
+        unsent.erase(unsent.begin(), unsent.begin() + long(peer.offer_bytes(unsent.data(), unsent.size())));
+        usleep(2000);
+    }
+    EXPECT_GE(bursts, 590) << "the host stopped taking the bursts";
+    EXPECT_LE(resident_kib(host.pid()) - resident_kib_before, kMostGrowthKib) << "the bursts stayed in the host";
+    ASSERT_NO_FATAL_FAILURE(send(peer, czrpBare(kPacketKeepAlive)));
+
+    czrRacetrack racetrack;
+    ASSERT_NO_FATAL_FAILURE(start_race(host, stream, window, &racetrack));
+    std::vector<Clock::time_point> updates;
+    const Clock::time_point race = Clock::now();
+    Clock::time_point last_keep_alive = race;
+    while (seconds_since(race) < kRaceSeconds) {
+        __cNetPacketBase* packet = stream.next(10);
+        if (packet && packet->type == kPacketUpdateCars) updates.push_back(Clock::now());
+        if (packet) packet->destroy();
+        if (seconds_since(last_keep_alive) < 1) continue;
+        ASSERT_NO_FATAL_FAILURE(send(peer, czrpBare(kPacketKeepAlive)));
+        last_keep_alive = Clock::now();
+    }
+    EXPECT_GE(updates.size(), size_t(kRaceSeconds / kUpdatePeriod / 2));
+    EXPECT_LE(longest_gap(updates, race, Clock::now()), kLongestUpdateGap);
+
+    end_host();
+}

@@ -1,0 +1,64 @@
+// A real client under X clicks a server that never answers: port 2052 on
+// 127.0.0.1 listens, but its queue is full and nobody accepts, so every
+// further connection attempt goes unanswered, as behind a firewall that
+// drops. The client gives up within seconds, marks the server and still
+// ends on Escape.
+#include <unistd.h>
+
+#include "tests/game/arrivals.h"
+#include "tests/game/two_programs.h"
+#include "tests/net/loopback_peer.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+constexpr uint16_t kGamePort = 2052;
+// The failed server's inner box.
+const Rgb kRed{255, 0, 0};
+
+class UnreachableServerTest : public TwoProgramsTest {
+protected:
+    void SetUp() override
+    {
+        TwoProgramsTest::SetUp();
+        write_file(client / "local/zorblitrally.prf", settings_for("Knocker"));
+        listener = occupy_port_when_free(kGamePort, false, 0);
+        ASSERT_GE(listener, 0) << "port 2052 stays taken";
+        ASSERT_TRUE(queued.connect_to(kGamePort));
+    }
+    void TearDown() override
+    {
+        queued.close();
+        release_port(listener);
+        TwoProgramsTest::TearDown();
+    }
+
+    int listener = -1;
+    LoopbackPeer queued;  // holds the queue's one place
+};
+
+}  // namespace
+
+TEST_F(UnreachableServerTest, AClickOnAServerThatNeverAnswersGivesUpAndEscapeStillEnds)
+{
+    const Window window = show(client, 0);
+    ASSERT_NE(window, 0u) << client.output();
+    ASSERT_TRUE(wait_for_pixel(display, window, kServerX - kLeftOfText, kServerY, kButtonBlue)) << client.output();
+    click_window(display, window, kServerX, kServerY);
+    const Clock::time_point clicked = Clock::now();
+    const std::string given_up = "Could not connect to server - bailing out.\n";
+    bool gave_up = false;
+    while (!gave_up && seconds_since(clicked) < 6) {
+        gave_up = client.output().find(given_up) != std::string::npos;
+        usleep(20000);
+    }
+    ASSERT_TRUE(gave_up) << client.output();
+    EXPECT_NE(client.output().find("WARNING: Unable to open server port\n" + given_up), std::string::npos)
+        << client.output();
+    EXPECT_TRUE(wait_for_pixel(display, window, kServerX - kLeftOfText, kServerY, kRed)) << "not marked unreachable";
+
+    press_keys(display, window, {XK_Escape});
+    EXPECT_EQ(client.exit_code(), 0) << client.output();
+    EXPECT_EQ(count_of(client.output(), "ERROR"), 0) << client.output();
+}
