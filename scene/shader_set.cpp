@@ -45,11 +45,6 @@ private:
 
 SharedSetCloser sharedSetCloser;
 
-graphics_interface* graphics()
-{
-    return __mGraphics_instance()->interface_table;
-}
-
 cGraphicsShaders* shader_slots()
 {
     return __mGraphics_instance()->shaders;
@@ -57,7 +52,7 @@ cGraphicsShaders* shader_slots()
 
 bool shaders_on()
 {
-    graphics_interface* table = graphics();
+    graphics_interface* table = __mGraphics_table();
     return table && table->shaders_available();
 }
 
@@ -69,12 +64,12 @@ void error_line(const char* message)
 // At exit the graphics module may be gone.
 void delete_shader_id(int id)
 {
-    if (id != -1 && graphics()) (*shader_slots()->table)->delete_shader(id);
+    if (id != -1 && __mGraphics_table()) (*shader_slots()->table)->delete_shader(id);
 }
 
 void delete_program_id(int id)
 {
-    if (id != -1 && graphics()) (*shader_slots()->table)->delete_program(id);
+    if (id != -1 && __mGraphics_table()) (*shader_slots()->table)->delete_program(id);
 }
 
 // Sets a sampler's unit in the program in use, when the program has it.
@@ -109,9 +104,11 @@ void ctShaderSet::reset()
 
 // Closing the window deleted every shader and program it held; a set of a
 // closed window (the game's own, destroyed at exit) has nothing to delete.
+// Nor has any set once the graphics module is gone: when the display goes,
+// the program ends through exit and static holders outlive the module.
 void ctShaderSet::release()
 {
-    const bool own_window = window_generation == windowGeneration;
+    const bool own_window = __mGraphics_table() && window_generation == windowGeneration;
     const int32_t programs[4] = {program_ids.x, program_ids.y, program_ids.z, program_ids.w};
     for (int i = 0; own_window && i < 4; ++i) {
         if (programs[i] != -1 && built == 1) delete_program_id(programs[i]);
