@@ -33,16 +33,21 @@ int16_t find_axis_name(const std::string& name)
     return -1;
 }
 
+std::vector<const cArbData*> control_schemes(const cArbData* rules)
+{
+    std::vector<const cArbData*> schemes;
+    for (uint32_t i = 0; rules && i < rules->children.count(); ++i) {
+        const cArbData* child = rules->children.get(i);
+        const cArbElement* turn = child->field("TURN");
+        if (turn && !turn->text.empty()) schemes.push_back(child);
+    }
+    return schemes;
+}
+
 const cArbData* find_control_scheme(const cArbData* rules, uint16_t index)
 {
-    uint16_t position = 0;
-    for (uint32_t i = 0; rules && i < rules->children.count(); ++i) {
-        const cArbData* scheme = rules->children.get(i);
-        const cArbElement* turn = scheme->field("TURN");
-        if (!turn || turn->text.empty()) continue;
-        if (position++ == index) return scheme;
-    }
-    return nullptr;
+    const std::vector<const cArbData*> schemes = control_schemes(rules);
+    return index < schemes.size() ? schemes[index] : nullptr;
 }
 
 // The text of value k of a chain; a value the field does not have is "NULL".
