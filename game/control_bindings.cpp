@@ -19,18 +19,15 @@ std::string binding_word_to_name(const std::string& text)
     return name;
 }
 
+// No input (0xFFFF) is -1 in the bindings' signed fields.
 int16_t find_key_name(const std::string& name)
 {
-    for (int i = 0; i < kDigitalInputCount; ++i)
-        if (keyNames[i] == name) return int16_t(i);
-    return -1;
+    return int16_t(find_digital_input(name));
 }
 
 int16_t find_axis_name(const std::string& name)
 {
-    for (int i = 0; i < kAnalogAxisCount; ++i)
-        if (analogAxisNames[i] == name) return int16_t(i);
-    return -1;
+    return int16_t(find_analog_axis(name));
 }
 
 std::vector<const cArbData*> control_schemes(const cArbData* rules)
