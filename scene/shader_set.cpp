@@ -50,12 +50,6 @@ cGraphicsShaders* shader_slots()
     return __mGraphics_instance()->shaders;
 }
 
-bool shaders_on()
-{
-    graphics_interface* table = __mGraphics_table();
-    return table && table->shaders_available();
-}
-
 void error_line(const char* message)
 {
     printf("ERROR: %s\n", message);
@@ -120,7 +114,7 @@ void ctShaderSet::release()
 
 void ctShaderSet::build(bool specularMap, bool normalMap, bool selfIllumMap)
 {
-    if (!shaders_on()) return;
+    if (!shader_programs_available()) return;
     release();
     Samplers samplers;
     samplers.add("texDiff");
@@ -175,7 +169,7 @@ void ctShaderSet::build(bool specularMap, bool normalMap, bool selfIllumMap)
 
 void ctShaderSet::build_unlit(bool ambientTerm)
 {
-    if (!shaders_on()) return;
+    if (!shader_programs_available()) return;
     release();
     Samplers samplers;
     samplers.add("texDiff");
@@ -222,6 +216,12 @@ int fetch_uniform_location(cGraphicsShaders* shaders, int program, std::string n
     return (*shaders->table)->get_uniform_location(program, name.c_str());
 }
 
+bool shader_programs_available()
+{
+    graphics_interface* table = __mGraphics_table();
+    return table && table->shaders_available();
+}
+
 int get_light_kind(const cLight* light)
 {
     if (light->spot_cutoff != 180.0f && light->spot_cutoff != 0.0f) return 3;
@@ -236,7 +236,7 @@ namespace {
 // without building again, until the graphics module closes.
 ctShaderSet* shared_set(ctShaderSet** slot, bool unlitOnly)
 {
-    if (!shaders_on()) return nullptr;
+    if (!shader_programs_available()) return nullptr;
     if (sharedSetsClosed) {
         sharedSetsClosed = false;
         if (defaultSet) defaultSet->build(false, false, false);
@@ -261,6 +261,12 @@ ctShaderSet* get_default_shader_set()
 ctShaderSet* get_plain_unlit_shader_set()
 {
     return shared_set(&plainUnlitSet, true);
+}
+
+ctShaderSet* shader_set_or_default(const DSParray<ctShaderSet>& sets, uint32_t index)
+{
+    ctShaderSet* set = sets.get(index);
+    return set ? set : get_default_shader_set();
 }
 
 ctShaderSet* create_unlit_shader_set()
