@@ -1,7 +1,9 @@
 #include "base/fileops.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,30 +37,35 @@ char* __mFileOps_create_string_from_file(const char* path)
 char* __mFileOps_create_bytes_from_file(const char* path, size_t* length)
 {
     FILE* file = fopen(normalise_separators(path).c_str(), "r");
-    if (!file) {
+    std::vector<uint8_t> bytes;
+    // A folder opens but cannot be read.
+    const bool read = file && __mFileOps_read_stream(file, bytes);
+    if (file) fclose(file);
+    if (!read) {
         fprintf(stderr, "Can't open file '%s' for reading\n", path);
         return nullptr;
     }
-    // A folder opens but cannot be read, and its end is no size to allocate.
-    long size = -1;
-    if (fgetc(file) != EOF || !ferror(file))
-        if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-    if (size < 0 || fseek(file, 0, SEEK_SET) != 0) {
-        fclose(file);
-        fprintf(stderr, "Can't open file '%s' for reading\n", path);
-        return nullptr;
-    }
-    char* text = new (std::nothrow) char[size_t(size) + 1];
+    char* text = new (std::nothrow) char[bytes.size() + 1];
     if (!text) {
-        fclose(file);
         fprintf(stderr, "Can't new space for '%s'\n", path);
         return nullptr;
     }
-    const size_t read = fread(text, 1, size_t(size), file);
-    text[read] = 0;
-    *length = read;
-    fclose(file);
+    std::copy(bytes.begin(), bytes.end(), text);
+    text[bytes.size()] = 0;
+    *length = bytes.size();
     return text;
+}
+
+bool __mFileOps_read_stream(FILE* file, std::vector<uint8_t>& bytes)
+{
+    uint8_t chunk[65536];
+    size_t got = 0;
+    try {
+        while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return !ferror(file);
 }
 
 void __mFileOps_open_for_read(FILE** out, const char* path)

@@ -3,8 +3,10 @@
 // splitting path names. Both '/' and '\\' separate folders.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/keel.h"
 
@@ -23,6 +25,9 @@ KEEL_API char* __mFileOps_create_string_from_file(const char* path);
 // The same, with the count of bytes read in *length, for text that may hold
 // 0 bytes of its own.
 KEEL_SHARED char* __mFileOps_create_bytes_from_file(const char* path, size_t* length);
+// Appends every byte left in the stream to bytes; false when reading failed
+// (a folder, a device error, or more than memory holds).
+KEEL_SHARED bool __mFileOps_read_stream(FILE* file, std::vector<uint8_t>& bytes);
 KEEL_API void __mFileOps_open_for_read(FILE** out, const char* path);
 // A failure prints "ERROR: Couldn't open file for write <path> (<reason>)".
 KEEL_API void __mFileOps_open_for_write(FILE** out, const char* path);

@@ -90,9 +90,21 @@ const std::string& analog_axis_name(uint16_t axis)
     return axis < kAnalogAxisCount ? analogAxisNames[axis] : noInputName;
 }
 
+// The index of the first entry equal to name; kNoInput when none is.
+template <size_t N>
+static uint16_t first_named(const std::array<std::string, N>& names, const std::string& name)
+{
+    for (size_t index = 0; index < N; ++index)
+        if (names[index] == name) return uint16_t(index);
+    return kNoInput;
+}
+
 uint16_t find_digital_input(const std::string& name)
 {
-    for (int index = 0; index < kDigitalInputCount; ++index)
-        if (keyNames[index] == name) return uint16_t(index);
-    return kNoInput;
+    return first_named(keyNames, name);
+}
+
+uint16_t find_analog_axis(const std::string& name)
+{
+    return first_named(analogAxisNames, name);
 }

@@ -81,5 +81,7 @@ KEEL_SHARED const std::string& digital_input_name(uint16_t index);
 // Pad input k of pad d; a negative pad gives the name without a pad number.
 KEEL_SHARED const std::string& pad_input_name(int pad, int input);
 KEEL_SHARED const std::string& analog_axis_name(uint16_t axis);
-// The first digital input with this name; kNoInput when none has it.
+// The first digital input, or analog axis, with this name; kNoInput when
+// none has it.
 KEEL_SHARED uint16_t find_digital_input(const std::string& name);
+KEEL_SHARED uint16_t find_analog_axis(const std::string& name);

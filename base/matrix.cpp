@@ -198,8 +198,8 @@ void __nsMatrix3d_euler(cMatrix3D* out, const cVector3D* v)
 void __nsMatrix3d_random(cMatrix3D* out)
 {
     *out = cMatrix3D();
-    const double heading = double(__mRandom_rand()) / kRandomMax * kTwoPi;
+    const double heading = __mRandom_unit() * kTwoPi;
     __cMatrix3d_yaw(out, heading);
-    const double elevation = (double(__mRandom_rand()) / kRandomMax - 0.5) * kPi;
+    const double elevation = (__mRandom_unit() - 0.5) * kPi;
     __cMatrix3d_pitch(out, elevation);
 }

@@ -102,10 +102,30 @@ modCore* __mCore_instance()
     return &instance;
 }
 
+// Set when the graphics singleton is destroyed at exit; static objects
+// destroyed after it ask __mGraphics_table rather than reach into it.
+static bool graphicsGone = false;
+
+namespace {
+
+// Made right after the graphics singleton, so destroyed right before it,
+// with nothing run in between.
+struct GraphicsEndMark {
+    ~GraphicsEndMark() { graphicsGone = true; }
+};
+
+}  // namespace
+
 modGraphics* __mGraphics_instance()
 {
     static modGraphics instance;
+    static GraphicsEndMark end_mark;
     return &instance;
+}
+
+graphics_interface* __mGraphics_table()
+{
+    return graphicsGone ? nullptr : __mGraphics_instance()->interface_table;
 }
 
 modInput* __mInput_instance()

@@ -168,6 +168,11 @@ public:
 
 KEEL_API modCore* __mCore_instance();
 KEEL_API modGraphics* __mGraphics_instance();
+// The bound graphics table; null while no plug-in is bound, and once the
+// module is destroyed at exit: the X library ends the program through exit
+// when the display goes, and static objects destroyed after the module
+// (shader sets, mesh renderers) ask here rather than reach into it.
+KEEL_API graphics_interface* __mGraphics_table();
 KEEL_API modInput* __mInput_instance();
 KEEL_API modSystem* __mSystem_instance();
 KEEL_API modNetwork* __mNetwork_instance();

@@ -37,17 +37,29 @@ void* cPlugin::lookup(const char* export_name)
 
 // ---- folder scan
 
+// The failure line, then the reason in the system loader's words, so that a
+// player can tell what is missing.
+static void report_load_failure(const char* file_name, const char* reason)
+{
+    printf("ERROR: Attempt to load module %s failed\n", file_name);
+    printf("ERROR: %s\n", reason);
+}
+
 static void load_plugin(const char* folder, const char* file_name)
 {
     const std::string path = std::string(folder) + "/" + file_name;
-    void* library = path.size() < size_t(kMaxPathBytes) ? os_library_open(path.c_str()) : nullptr;
+    if (path.size() >= size_t(kMaxPathBytes)) {
+        report_load_failure(file_name, (path + ": the path is longer than the loader takes").c_str());
+        return;
+    }
+    void* library = os_library_open(path.c_str());
     void* exports[6] = {};
     static const char* const names[6] = {"initialize", "shutdown", "get_plugin_name", "get_plugin_purpose",
                                          "get_plugin_compatibility", "get_plugin_prereqs"};
     bool complete = library != nullptr;
     for (int i = 0; complete && i < 6; ++i) complete = (exports[i] = os_library_symbol(library, names[i])) != nullptr;
     if (!complete) {
-        printf("ERROR: Attempt to load module %s failed\n", file_name);
+        report_load_failure(file_name, os_library_error());
         os_library_close(library);
         return;
     }

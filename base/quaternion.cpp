@@ -168,7 +168,7 @@ void __cQuaternion_slerp(cQuaternion* out, const cQuaternion* from, const cQuate
 
 static double full_turn_draw()
 {
-    return double(__mRandom_rand()) / kRandomMax * kTwoPi;
+    return __mRandom_unit() * kTwoPi;
 }
 
 void __nsQuaternion_random(cQuaternion* out)

@@ -13,3 +13,8 @@ int __mRandom_rand()
     randomState = randomState * 214013u + 2531011u;
     return int((randomState >> 16) & 0x7FFF);
 }
+
+double __mRandom_unit()
+{
+    return double(__mRandom_rand()) / kRandomMax;
+}

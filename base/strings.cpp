@@ -39,6 +39,12 @@ char* __mystring_string_copy(char* destination, const char* source, uint16_t siz
     return destination;
 }
 
+char* __mystring_upper_case_copy(char* destination, const char* source, uint16_t size)
+{
+    __mystring_upper_case(__mystring_string_copy(destination, source, size));
+    return destination;
+}
+
 static char fold_lower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;

@@ -9,6 +9,9 @@ KEEL_API void __mystring_upper_case(char* text);
 KEEL_API void __mystring_lower_case(char* text);
 // size 0 means no limit; otherwise at most size - 1 bytes and a terminator.
 KEEL_API char* __mystring_string_copy(char* destination, const char* source, uint16_t size);
+// The same copy in capitals ('a'..'z' only): how file extensions and model
+// kinds are compared ("fbx" is "FBX").
+KEEL_API char* __mystring_upper_case_copy(char* destination, const char* source, uint16_t size);
 // Equal lengths and equal bytes after folding 'A'..'Z' to lower case.
 KEEL_API bool __mystring_string_equal(const char* a, const char* b);
 // Widest line in visible characters and the number of lines; colour escapes

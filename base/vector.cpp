@@ -126,7 +126,7 @@ void __cVector3d_vector_from_string(cVector3D* v, const char* text)
 
 static double centred_draw()
 {
-    return double(__mRandom_rand()) / kRandomMax - 0.5;
+    return __mRandom_unit() - 0.5;
 }
 
 void __nsVector3d_on_unit_sphere(cVector3D* out)

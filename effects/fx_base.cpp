@@ -14,7 +14,7 @@ int to_int(double value)
 
 float unit_random()
 {
-    return float(__mRandom_rand()) / float(kRandomMax);
+    return float(__mRandom_unit());
 }
 
 int wrap(int value, int count)

@@ -71,7 +71,7 @@ int particle_burst_count(const ParticleBurst& burst)
 
 static double unit_draw()
 {
-    return double(__mRandom_rand()) / kRandomMax;
+    return __mRandom_unit();
 }
 
 static bool finite_vector(const cVector3D& v)

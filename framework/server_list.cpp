@@ -51,9 +51,7 @@ std::vector<std::string> read_server_list(const std::string& path)
     __mFileOps_open_for_read(&file, path.c_str());
     if (!file) return {};
     std::vector<uint8_t> bytes;
-    uint8_t chunk[4096];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    __mFileOps_read_stream(file, bytes);
     __mFileOps_close(file);
     return parse_server_list(bytes.data(), bytes.size());
 }

@@ -57,10 +57,7 @@ void load_textures()
 
 ctShaderSet* cart_shader_set()
 {
-    ctShaderSet* set = cartShaderSets.get(0);
-    graphics_interface* table = __mGraphics_instance()->interface_table;
-    if (!set && table && table->shaders_available()) set = get_default_shader_set();
-    return set;
+    return shader_set_or_default(cartShaderSets, 0);
 }
 
 cLight* cart_shader_light()

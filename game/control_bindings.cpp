@@ -19,30 +19,32 @@ std::string binding_word_to_name(const std::string& text)
     return name;
 }
 
+// No input (0xFFFF) is -1 in the bindings' signed fields.
 int16_t find_key_name(const std::string& name)
 {
-    for (int i = 0; i < kDigitalInputCount; ++i)
-        if (keyNames[i] == name) return int16_t(i);
-    return -1;
+    return int16_t(find_digital_input(name));
 }
 
 int16_t find_axis_name(const std::string& name)
 {
-    for (int i = 0; i < kAnalogAxisCount; ++i)
-        if (analogAxisNames[i] == name) return int16_t(i);
-    return -1;
+    return int16_t(find_analog_axis(name));
+}
+
+std::vector<const cArbData*> control_schemes(const cArbData* rules)
+{
+    std::vector<const cArbData*> schemes;
+    for (uint32_t i = 0; rules && i < rules->children.count(); ++i) {
+        const cArbData* child = rules->children.get(i);
+        const cArbElement* turn = child->field("TURN");
+        if (turn && !turn->text.empty()) schemes.push_back(child);
+    }
+    return schemes;
 }
 
 const cArbData* find_control_scheme(const cArbData* rules, uint16_t index)
 {
-    uint16_t position = 0;
-    for (uint32_t i = 0; rules && i < rules->children.count(); ++i) {
-        const cArbData* scheme = rules->children.get(i);
-        const cArbElement* turn = scheme->field("TURN");
-        if (!turn || turn->text.empty()) continue;
-        if (position++ == index) return scheme;
-    }
-    return nullptr;
+    const std::vector<const cArbData*> schemes = control_schemes(rules);
+    return index < schemes.size() ? schemes[index] : nullptr;
 }
 
 // The text of value k of a chain; a value the field does not have is "NULL".

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/arb.h"
 #include "framework/controller.h"
@@ -15,8 +16,10 @@ std::string binding_word_to_name(const std::string& text);
 int16_t find_key_name(const std::string& name);
 int16_t find_axis_name(const std::string& name);
 
-// The rules' control scheme at position index among the root's children that
-// have a "TURN" value; null past the last.
+// The rules' control schemes: the root's children that have a "TURN" value,
+// in order. The menu lists them, and the settings name one by its position.
+std::vector<const cArbData*> control_schemes(const cArbData* rules);
+// The scheme at position index of control_schemes; null past the last.
 const cArbData* find_control_scheme(const cArbData* rules, uint16_t index);
 // Replaces the controller's bindings with the scheme's fields: one value is a
 // button, four or more an axis (sign, axis, minus key, plus key, scale).

@@ -3,6 +3,7 @@
 #include "base/modules.h"
 #include "framework/arb.h"
 #include "framework/menu.h"
+#include "game/control_bindings.h"
 #include "game/network_play.h"
 #include "game/packets.h"
 #include "game/planet.h"
@@ -76,11 +77,7 @@ void cGame::game_shutdown()
 DSParray<std::string>* control_scheme_names(const cArbData* rules)
 {
     DSParray<std::string>* names = new DSParray<std::string>(false);
-    for (uint32_t i = 0; rules && i < rules->children.count(); ++i) {
-        const cArbData* scheme = rules->children.get(i);
-        const cArbElement* turn = scheme->field("TURN");
-        if (turn && !turn->text.empty()) names->insert(new std::string(scheme->name));
-    }
+    for (const cArbData* scheme : control_schemes(rules)) names->insert(new std::string(scheme->name));
     return names;
 }
 

@@ -77,7 +77,7 @@ public:
 
 // The credits the menu shows: three lines of name and role.
 std::string credits_text();
-// The names of the rules file's control schemes: every child with a "TURN" value.
+// The names of the rules file's control schemes (control_schemes), in order.
 DSParray<std::string>* control_scheme_names(const cArbData* rules);
 // Bindings of the selected scheme (capturing the mouse when it steers),
 // music and the chat hint when a race begins.

@@ -82,10 +82,7 @@ void load_planet(bool dont_load_textures)
 
 static ctShaderSet* planet_shader_set()
 {
-    ctShaderSet* set = planetShaderSets.get(0);
-    graphics_interface* graphics = __mGraphics_instance()->interface_table;
-    if (!set && graphics && graphics->shaders_available()) set = get_default_shader_set();
-    return set;
+    return shader_set_or_default(planetShaderSets, 0);
 }
 
 void draw_planet(DSParray<cLight>* lights, cLight* shader_light, float race_time)

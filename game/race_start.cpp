@@ -44,10 +44,16 @@ static void replace_track(cGame* game)
 }
 
 // Where a player stood when the last race ended must not count in this one.
+// Until the first ranking every joined player has a place of his own, in
+// slot order, so that no two share one on any screen.
 static void start_on_first_lap(cGame* game)
 {
-    for (player_record& record : game->players)
-        if (record.state >= kSlotInUse) record.clear_race();
+    uint8_t place = 0;
+    for (player_record& record : game->players) {
+        if (record.state < kSlotInUse) continue;
+        record.clear_race();
+        record.rank = place++;
+    }
 }
 
 void spawn_carts(cGame* game)

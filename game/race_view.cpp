@@ -45,17 +45,10 @@ constexpr uint32_t kSunDetail = 8;
 constexpr double kSunScale = 0.0033;
 constexpr uint32_t kProjectileDetail = 16;
 
-bool shaders_available()
-{
-    graphics_interface* table = __mGraphics_instance()->interface_table;
-    return table && table->shaders_available();
-}
-
 ctShaderSet* backdrop_shader_set()
 {
     ctShaderSet* set = get_plain_unlit_shader_set();
-    if (!set && shaders_available()) set = get_default_shader_set();
-    return set;
+    return set ? set : get_default_shader_set();
 }
 
 // The shared material and light of the backdrop, copied so the renderers
@@ -143,9 +136,7 @@ cColor modulated(const cColor& a, const cColor& b)
 
 ctShaderSet* projectile_shader_set()
 {
-    ctShaderSet* set = cartShaderSets.get(0);
-    if (!set && shaders_available()) set = get_default_shader_set();
-    return set;
+    return shader_set_or_default(cartShaderSets, 0);
 }
 
 }  // namespace

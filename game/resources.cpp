@@ -17,7 +17,7 @@ static const int kStarCount = 512;
 
 static uint8_t star_channel()
 {
-    const float channel = float(__mRandom_rand()) / kRandomMax * 0.35f + 0.65f;
+    const float channel = float(__mRandom_unit()) * 0.35f + 0.65f;
     return uint8_t(channel * 255);
 }
 

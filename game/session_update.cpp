@@ -19,14 +19,19 @@ static bool escape_pressed()
     return input && input->digital_pressed(kInputEscape);
 }
 
+// The host's typed line is handled as if its own slot had sent it.
+static void host_chat(cGame* game, const std::string& line)
+{
+    if (line.empty()) return;
+    cVantorChatPacket<kPacketMagic>* chat = send_chat_line(line);
+    handle_packet(game, uint16_t(game->own_slot), chat);
+    chat->destroy();
+}
+
 // Stopping tells every client it is booted before the server closes.
 static void update_host(cGame* game, float dt, const std::string& line)
 {
-    if (!line.empty()) {
-        cVantorChatPacket<kPacketMagic>* chat = send_chat_line(line);
-        handle_packet(game, uint16_t(game->own_slot), chat);
-        chat->destroy();
-    }
+    host_chat(game, line);
     if (server_network_update(game, &dt) || escape_pressed()) {
         game->stop_hosting();
         return;
@@ -62,11 +67,7 @@ void cGame::update_lobby(float dt, bool am_server)
 // The host's Escape ends the race for everyone and keeps the lobby open.
 static void update_host_race(cGame* game, float dt, const std::string& line)
 {
-    if (!line.empty()) {
-        cVantorChatPacket<kPacketMagic>* chat = send_chat_line(line);
-        handle_packet(game, uint16_t(game->own_slot), chat);
-        chat->destroy();
-    }
+    host_chat(game, line);
     if (server_network_update(game, &dt)) {
         game->stop_hosting();
         return;

@@ -20,15 +20,10 @@ constexpr double kSampleSpacingSquared = 1.75;
 constexpr double kFrameLookAhead = 0.001;
 constexpr int kPerturbPasses = 4;
 
-double draw_fraction()
-{
-    return double(__mRandom_rand()) / 32767.0;
-}
-
 // One evaluation of the clamped half width: the draw around the old value.
 double half_width_draw(double old)
 {
-    return (draw_fraction() * 2 - 1) * 3.5 + old;
+    return (__mRandom_unit() * 2 - 1) * 3.5 + old;
 }
 
 // min(max(X, 5), 16) with X drawn anew at every use: two, three or four draws,
@@ -68,7 +63,7 @@ void perturb_pass(std::vector<czrTrackNode>& work)
         if (i >= 3 && i <= count - 3) {
             node.half_width = perturbed_half_width(node.half_width);
             const double average = (work[size_t(i - 1)].tilt + work[size_t(i + 1)].tilt) * 0.5;
-            node.tilt = average + (draw_fraction() * 2 - 1) * kTiltStep;
+            node.tilt = average + (__mRandom_unit() * 2 - 1) * kTiltStep;
         }
         if (i >= 2 && i <= count - 2) {
             const cVector3D moved = node.position + random_offset();
@@ -98,10 +93,10 @@ cVector3D value_at_fraction(const cSpline3D& spline, double f)
 
 cVector3D random_offset()
 {
-    const double length = draw_fraction();
-    const double r1 = draw_fraction();
-    const double r2 = draw_fraction();
-    const double r3 = draw_fraction();
+    const double length = __mRandom_unit();
+    const double r1 = __mRandom_unit();
+    const double r2 = __mRandom_unit();
+    const double r3 = __mRandom_unit();
     const cVector3D direction = cVector3D(r3 - 0.5, r2 - 0.5, r1 - 0.5).normalized();
     return direction * length * 10;
 }

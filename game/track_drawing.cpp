@@ -37,17 +37,6 @@ constexpr double kMarkerLift = 0.5;
 constexpr double kMarkerScale = 2.0;
 constexpr uint16_t kBlackSize = 4;
 
-graphics_interface* graphics()
-{
-    return __mGraphics_instance()->interface_table;
-}
-
-bool shaders_available()
-{
-    graphics_interface* table = graphics();
-    return table && table->shaders_available();
-}
-
 int make_black_texture(graphics_interface* table)
 {
     uint16_t width = kBlackSize, height = kBlackSize;
@@ -102,9 +91,7 @@ cLight* track_shader_light()
 
 ctShaderSet* track_set(uint32_t index)
 {
-    ctShaderSet* set = trackShaderSets.get(index);
-    if (!set && shaders_available()) set = get_default_shader_set();
-    return set;
+    return shader_set_or_default(trackShaderSets, index);
 }
 
 ctRendererSetup track_setup(uint32_t set, DSarray<int32_t>* textures, cMaterial* material, uint8_t additive)
@@ -123,7 +110,7 @@ ctRendererSetup track_setup(uint32_t set, DSarray<int32_t>* textures, cMaterial*
 DSarray<int32_t> ring_textures(TrackTexture specular, TrackTexture self_illum)
 {
     DSarray<int32_t> textures;
-    if (!shaders_available()) {
+    if (!shader_programs_available()) {
         textures.add(trackTextures[self_illum]);
         return textures;
     }
@@ -185,7 +172,7 @@ void czrTrack::build_renderers()
 
 void czrTrack::draw(float race_time, DSParray<cLight>* lights)
 {
-    graphics_interface* table = graphics();
+    graphics_interface* table = __mGraphics_table();
     if (!table) return;
     float whole = 0;
     const float hue = std::modf(race_time / kHueCycleSeconds, &whole);

@@ -56,7 +56,7 @@ bool cart_moves(cGame* game, const czrCar& car)
 
 void add_trail(cGame* game, const czrProjectile& projectile)
 {
-    const float s = float(__mRandom_rand()) / float(kRandomMax) * 0.5f + 0.5f;
+    const float s = float(__mRandom_unit()) * 0.5f + 0.5f;
     const cVector3D offset = random_offset() * kTrailSpread;
     const cVector3D velocity =
         offset + (projectile.velocity - rotation_matrix(projectile.rotation).column(2) * kTrailSpeed);

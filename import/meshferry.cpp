@@ -13,6 +13,7 @@
 #include "base/fileops.h"
 #include "base/keel.h"
 #include "base/matrix.h"
+#include "base/strings.h"
 #include "scene/mesh_set.h"
 
 namespace {
@@ -402,7 +403,7 @@ KEEL_API const char* get_plugin_purpose()
 KEEL_API bool get_plugin_compatibility(const char* kind)
 {
     char upper[16] = {};
-    for (int i = 0; kind && i < 15 && kind[i]; ++i) upper[i] = char(toupper(static_cast<unsigned char>(kind[i])));
+    if (kind) __mystring_upper_case_copy(upper, kind, sizeof upper);
     return strcmp(upper, "FBX") == 0;
 }
 
@@ -415,12 +416,9 @@ KEEL_API uint8_t import_mesh_set(void* argument)
 {
     MeshImportRequest* request = static_cast<MeshImportRequest*>(argument);
     if (!request || !request->meshes || !request->path || !request->create_mesh) return 0;
-    char extension[kExtensionBytes] = {};
-    char raw[kMaxNameBytes];
-    __mFileOps_get_pathname_extention(raw, request->path);
-    for (int i = 0; i < kExtensionBytes - 1 && raw[i]; ++i)
-        extension[i] = char(toupper(static_cast<unsigned char>(raw[i])));
-    if (strcmp(extension, "FBX") != 0) return 0;
+    char extension[kMaxNameBytes];
+    __mFileOps_get_pathname_extention(extension, request->path);
+    if (!get_plugin_compatibility(extension)) return 0;
     read_file(request->path, *request);
     return 1;
 }

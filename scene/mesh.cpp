@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/fileops.h"
 #include "base/modules.h"
 
 template <class T>
@@ -283,10 +284,7 @@ void write_jmf_bytes(std::vector<uint8_t>& out, const DSParray<ctMesh>& meshes)
 bool read_jmf(FILE* file, DSParray<ctMesh>& meshes, const char* source)
 {
     std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    if (ferror(file)) {
+    if (!__mFileOps_read_stream(file, bytes)) {
         meshes.clear();
         printf("ERROR: %s%s\n", "Could not read mesh file ", source);
         return false;

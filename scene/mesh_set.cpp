@@ -17,12 +17,7 @@ void model_extension(char out[kExtensionBytes], const char* path)
 {
     char extension[kMaxNameBytes];
     __mFileOps_get_pathname_extention(extension, path);
-    int i = 0;
-    for (; i < kExtensionBytes - 1 && extension[i]; ++i) {
-        const char c = extension[i];
-        out[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-    }
-    out[i] = 0;
+    __mystring_upper_case_copy(out, extension, kExtensionBytes);
 }
 
 bool ctMeshSet::import_model(const std::string& path)

@@ -13,11 +13,6 @@ uint32_t closeGraphicsCode()
     return __mystring_hash("CloseGraphics");
 }
 
-graphics_interface* graphics()
-{
-    return __mGraphics_instance()->interface_table;
-}
-
 void forget_sphere_buffers(DSParray<shapeSet<ctSphereData>>* spheres)
 {
     if (!spheres) return;
@@ -66,7 +61,7 @@ ctSphereData::ctSphereData(uint32_t rings, uint32_t segments, bool inverted)
             const int32_t inward[6] = {p, p + 1, q, p + 1, q + 1, q};
             for (int32_t index : inverted ? inward : outward) *out++ = index;
         }
-    graphics_interface* table = graphics();
+    graphics_interface* table = __mGraphics_table();
     if (table && table->vbos_available()) {
         ModelDataStruct model = model_data();
         const int id = table->create_vbo(&model, -1);
@@ -76,7 +71,7 @@ ctSphereData::ctSphereData(uint32_t rings, uint32_t segments, bool inverted)
 
 ctSphereData::~ctSphereData()
 {
-    graphics_interface* table = graphics();
+    graphics_interface* table = __mGraphics_table();
     if (vbo_id != 65535 && table) table->unload_vbo(vbo_id);
     delete[] vertices;
     delete[] uvs;

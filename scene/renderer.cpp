@@ -14,11 +14,6 @@ namespace {
 
 constexpr uint32_t kMaxFixedLights = 8;
 
-graphics_interface* graphics()
-{
-    return __mGraphics_instance()->interface_table;
-}
-
 int16_t texture_count_of(const DSarray<int32_t>* textures)
 {
     if (!textures) return 0;
@@ -155,7 +150,7 @@ ctRenderer::~ctRenderer()
 
 void ctRenderer::bind(int* kind)
 {
-    graphics_interface* table = graphics();
+    graphics_interface* table = __mGraphics_table();
     if (table->shaders_available()) {
         const int program = get_program(kind);
         if (program != -1) __mGraphics_instance()->shaders->use_program(program);
@@ -197,7 +192,7 @@ cMaterial* ctRenderer::get_material()
 
 void draw_renderer(ctRenderer* renderer)
 {
-    graphics_interface* table = graphics();
+    graphics_interface* table = __mGraphics_table();
     if (!renderer || !table) return;
     PassBlending blending = {renderer->additive == 0};
     if (renderer->additive == 0)
@@ -214,7 +209,7 @@ void draw_renderer(ctRenderer* renderer)
 void ctRendererQuad::draw_geometry()
 {
     ModelDataStruct model = model_of(quadVertices, 4, quadNormals, 4, quadUvs, 4, quadIndices, quadIndices, 2);
-    graphics()->render_tris(&model);
+    __mGraphics_table()->render_tris(&model);
 }
 
 ctRendererCube::ctRendererCube(const ctRendererSetup* setup, bool inverted) : ctRenderer(setup), inverted(inverted)
@@ -226,7 +221,7 @@ void ctRendererCube::draw_geometry()
     int32_t* vertex_indices = inverted ? invertedCubeVertexIndices : cubeVertexIndices;
     int32_t* face_indices = inverted ? invertedCubeFaceIndices : cubeFaceIndices;
     ModelDataStruct model = model_of(cubeCorners, 8, cubeNormals, 24, cubeUvs, 24, vertex_indices, face_indices, 12);
-    graphics()->render_tris(&model);
+    __mGraphics_table()->render_tris(&model);
 }
 
 ctRendererSphere::ctRendererSphere(const ctRendererSetup* setup, uint32_t segments, uint32_t rings, bool inverted)
@@ -241,11 +236,11 @@ void ctRendererSphere::draw_geometry()
     ctSphereData* sphere = primitive_registry().sphere(rings, segments, inverted != 0);
     if (!sphere) return;
     if (sphere->vbo_id != 65535) {
-        graphics()->render_vbo(sphere->vbo_id);
+        __mGraphics_table()->render_vbo(sphere->vbo_id);
         return;
     }
     ModelDataStruct model = sphere->model_data();
-    graphics()->render_tris(&model);
+    __mGraphics_table()->render_tris(&model);
 }
 
 void draw_sphere(ctTransform* object, const ctRendererSetup* setup, uint32_t segments, uint32_t rings)

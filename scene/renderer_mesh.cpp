@@ -8,11 +8,6 @@ namespace {
 
 constexpr uint16_t kNone = 65535;
 
-graphics_interface* graphics()
-{
-    return __mGraphics_instance()->interface_table;
-}
-
 uint16_t held_id(int id)
 {
     return id < 0 || id >= kNone ? kNone : uint16_t(id);
@@ -23,7 +18,7 @@ uint16_t held_id(int id)
 ctRendererMesh::ctRendererMesh(const ctRendererSetup* setup, ctMesh* mesh, DSarray<int16_t>* vbo_pool)
     : ctRenderer(setup), mesh(mesh), vbo_id(kNone), display_list_id(kNone), vbo_pool(vbo_pool)
 {
-    graphics_interface* table = graphics();
+    graphics_interface* table = __mGraphics_table();
     if (!mesh || !table) return;
     if (table->vbos_available()) upload_to_buffer();
     // A buffer that could not be made falls back to a display list.
@@ -32,7 +27,7 @@ ctRendererMesh::ctRendererMesh(const ctRendererSetup* setup, ctMesh* mesh, DSarr
 
 ctRendererMesh::~ctRendererMesh()
 {
-    graphics_interface* table = graphics();
+    graphics_interface* table = __mGraphics_table();
     if (vbo_id != kNone) {
         if (vbo_pool)
             vbo_pool->add(int16_t(vbo_id));
@@ -52,14 +47,14 @@ void ctRendererMesh::upload_to_buffer()
     }
     ModelDataStruct model;
     mesh->build_model_data(&model);
-    vbo_id = held_id(graphics()->create_vbo(&model, -1));
+    vbo_id = held_id(__mGraphics_table()->create_vbo(&model, -1));
 }
 
 // The material's colour is part of what the list records, and so are the
 // tangents, which go only to a program that takes them: the lit one.
 void ctRendererMesh::record_display_list()
 {
-    graphics_interface* table = graphics();
+    graphics_interface* table = __mGraphics_table();
     cMaterial plain;
     table->set_material(material ? material : &plain);
     int lit = 1;
@@ -75,7 +70,7 @@ void ctRendererMesh::record_display_list()
 
 void ctRendererMesh::draw_geometry()
 {
-    graphics_interface* table = graphics();
+    graphics_interface* table = __mGraphics_table();
     if (!mesh || !table) return;
     if (vbo_id != kNone) {
         table->render_vbo(vbo_id);

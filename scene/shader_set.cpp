@@ -45,20 +45,9 @@ private:
 
 SharedSetCloser sharedSetCloser;
 
-graphics_interface* graphics()
-{
-    return __mGraphics_instance()->interface_table;
-}
-
 cGraphicsShaders* shader_slots()
 {
     return __mGraphics_instance()->shaders;
-}
-
-bool shaders_on()
-{
-    graphics_interface* table = graphics();
-    return table && table->shaders_available();
 }
 
 void error_line(const char* message)
@@ -69,12 +58,12 @@ void error_line(const char* message)
 // At exit the graphics module may be gone.
 void delete_shader_id(int id)
 {
-    if (id != -1 && graphics()) (*shader_slots()->table)->delete_shader(id);
+    if (id != -1 && __mGraphics_table()) (*shader_slots()->table)->delete_shader(id);
 }
 
 void delete_program_id(int id)
 {
-    if (id != -1 && graphics()) (*shader_slots()->table)->delete_program(id);
+    if (id != -1 && __mGraphics_table()) (*shader_slots()->table)->delete_program(id);
 }
 
 // Sets a sampler's unit in the program in use, when the program has it.
@@ -109,9 +98,11 @@ void ctShaderSet::reset()
 
 // Closing the window deleted every shader and program it held; a set of a
 // closed window (the game's own, destroyed at exit) has nothing to delete.
+// Nor has any set once the graphics module is gone: when the display goes,
+// the program ends through exit and static holders outlive the module.
 void ctShaderSet::release()
 {
-    const bool own_window = window_generation == windowGeneration;
+    const bool own_window = __mGraphics_table() && window_generation == windowGeneration;
     const int32_t programs[4] = {program_ids.x, program_ids.y, program_ids.z, program_ids.w};
     for (int i = 0; own_window && i < 4; ++i) {
         if (programs[i] != -1 && built == 1) delete_program_id(programs[i]);
@@ -123,7 +114,7 @@ void ctShaderSet::release()
 
 void ctShaderSet::build(bool specularMap, bool normalMap, bool selfIllumMap)
 {
-    if (!shaders_on()) return;
+    if (!shader_programs_available()) return;
     release();
     Samplers samplers;
     samplers.add("texDiff");
@@ -178,7 +169,7 @@ void ctShaderSet::build(bool specularMap, bool normalMap, bool selfIllumMap)
 
 void ctShaderSet::build_unlit(bool ambientTerm)
 {
-    if (!shaders_on()) return;
+    if (!shader_programs_available()) return;
     release();
     Samplers samplers;
     samplers.add("texDiff");
@@ -225,6 +216,12 @@ int fetch_uniform_location(cGraphicsShaders* shaders, int program, std::string n
     return (*shaders->table)->get_uniform_location(program, name.c_str());
 }
 
+bool shader_programs_available()
+{
+    graphics_interface* table = __mGraphics_table();
+    return table && table->shaders_available();
+}
+
 int get_light_kind(const cLight* light)
 {
     if (light->spot_cutoff != 180.0f && light->spot_cutoff != 0.0f) return 3;
@@ -239,7 +236,7 @@ namespace {
 // without building again, until the graphics module closes.
 ctShaderSet* shared_set(ctShaderSet** slot, bool unlitOnly)
 {
-    if (!shaders_on()) return nullptr;
+    if (!shader_programs_available()) return nullptr;
     if (sharedSetsClosed) {
         sharedSetsClosed = false;
         if (defaultSet) defaultSet->build(false, false, false);
@@ -264,6 +261,12 @@ ctShaderSet* get_default_shader_set()
 ctShaderSet* get_plain_unlit_shader_set()
 {
     return shared_set(&plainUnlitSet, true);
+}
+
+ctShaderSet* shader_set_or_default(const DSParray<ctShaderSet>& sets, uint32_t index)
+{
+    ctShaderSet* set = sets.get(index);
+    return set ? set : get_default_shader_set();
 }
 
 ctShaderSet* create_unlit_shader_set()

@@ -28,8 +28,8 @@ public:
     void build(bool specularMap, bool normalMap, bool selfIllumMap);
     // The unlit program alone, sampling "texDiff" for colour and emission.
     void build_unlit(bool ambientTerm);
-    // Deletes what the set holds, when its window is still open; the id
-    // fields keep their values.
+    // Deletes what the set holds, when its window is still open and the
+    // graphics module still lives; the id fields keep their values.
     void release();
 
     // Program id per light kind 0 (unlit), 1, 2, 3 (lit); -1 = none.
@@ -49,6 +49,9 @@ public:
 ctShaderSet* get_default_shader_set();
 // The shared unlit-only set without the ambient term; null without shaders.
 ctShaderSet* get_plain_unlit_shader_set();
+// The list's set at index, or the shared default set where the list has none
+// (a set that could not be made); null without shaders.
+ctShaderSet* shader_set_or_default(const DSParray<ctShaderSet>& sets, uint32_t index);
 // A new unlit-only set with the ambient term, owned by the caller; null when
 // it could not be made.
 ctShaderSet* create_unlit_shader_set();
@@ -62,6 +65,8 @@ void compile_and_link(const char* vertexText, const char* fragmentText, int* pro
                       int* fragmentShader);
 // -1 when the program has no such active uniform.
 int fetch_uniform_location(cGraphicsShaders* shaders, int program, std::string name);
+// Whether the graphics module can use shading-language programs now.
+bool shader_programs_available();
 // 3 spot (cut-off neither 180 nor 0), else 2 point (zero direction), else 1
 // directional.
 int get_light_kind(const cLight* light);

@@ -5,15 +5,9 @@
 
 namespace {
 
-// Null while no graphics module is bound.
-graphics_interface* graphics()
-{
-    return __mGraphics_instance()->interface_table;
-}
-
 void pop_matrices(int count)
 {
-    graphics_interface* table = graphics();
+    graphics_interface* table = __mGraphics_table();
     if (!table) return;
     for (int i = 0; i < count; ++i) table->pop_matrix();
 }
@@ -22,7 +16,7 @@ void pop_matrices(int count)
 
 void push_rotation(const cQuaternion& rotation)
 {
-    graphics_interface* table = graphics();
+    graphics_interface* table = __mGraphics_table();
     if (!table) return;
     cMatrix3D matrix;
     __cMatrix3d_from_quaternion(&matrix, &rotation);
@@ -31,7 +25,7 @@ void push_rotation(const cQuaternion& rotation)
 
 void ctTransform::begin_transform()
 {
-    graphics_interface* table = graphics();
+    graphics_interface* table = __mGraphics_table();
     if (!table) return;
     table->push_translate(&position);
     push_rotation(rotation);
@@ -45,7 +39,7 @@ void ctTransform::end_transform()
 void ctScaledTransform::begin_transform()
 {
     ctTransform::begin_transform();
-    graphics_interface* table = graphics();
+    graphics_interface* table = __mGraphics_table();
     if (table) table->push_scale(&scale);
 }
 

@@ -13,8 +13,11 @@ struct OsDirectoryEntry {
 };
 
 void* os_library_open(const char* path);
+// Null also for a symbol that only a library this one needs defines.
 void* os_library_symbol(void* library, const char* name);
 void os_library_close(void* library);
+// Why the last open or lookup that failed did: the system loader's words
+// (a missing library, a missing symbol, a file that is not a library).
 const char* os_library_error();
 
 // Entries of a folder in name order (case folded first); false when the

@@ -13,11 +13,23 @@
 #include <limits>
 #include <strings.h>
 
+// What the last failed open or lookup said; dlerror forgets its text once
+// read, and knows nothing of a symbol that only another library defines.
+static std::string libraryError;
+
+static void keep_library_error()
+{
+    const char* error = dlerror();
+    libraryError = error ? error : "";
+}
+
 void* os_library_open(const char* path)
 {
     // Plug-in code may still run from static destructors at exit, so a
     // library stays mapped even once its handle is closed.
-    return dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!library) keep_library_error();
+    return library;
 }
 
 // Only symbols the library itself defines count: a lookup by handle would
@@ -27,13 +39,21 @@ void* os_library_symbol(void* library, const char* name)
 {
     if (!library) return nullptr;
     void* symbol = dlsym(library, name);
-    if (!symbol) return nullptr;
+    if (!symbol) {
+        keep_library_error();
+        return nullptr;
+    }
     link_map* own = nullptr;
     link_map* holder = nullptr;
     Dl_info info;
-    if (dlinfo(library, RTLD_DI_LINKMAP, &own) != 0) return nullptr;
-    if (!dladdr1(symbol, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP)) return nullptr;
-    return holder == own ? symbol : nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 ||
+        !dladdr1(symbol, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP)) {
+        keep_library_error();
+        return nullptr;
+    }
+    if (holder == own) return symbol;
+    libraryError = std::string(own->l_name) + ": undefined symbol: " + name;
+    return nullptr;
 }
 
 void os_library_close(void* library)
@@ -43,8 +63,7 @@ void os_library_close(void* library)
 
 const char* os_library_error()
 {
-    const char* error = dlerror();
-    return error ? error : "";
+    return libraryError.c_str();
 }
 
 static bool entry_is_folder(const std::string& folder, const dirent* entry)

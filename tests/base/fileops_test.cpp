@@ -323,6 +323,31 @@ TEST(FileOpsRead, FailuresReturnNullWithAMessage)
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
 }
 
+// Every format reads its files through this one: what is left of the stream,
+// however long and whatever its bytes, after what the caller holds already.
+TEST(FileOpsRead, AStreamIsReadToItsEndAfterTheBytesHeld)
+{
+    ScratchFolder scratch;
+    std::string content;
+    for (int i = 0; i < 200000; ++i) content += char(i % 251);
+    write_file(scratch / "data.bin", content);
+    FILE* file = fopen((scratch / "data.bin").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    char skipped[3];
+    ASSERT_EQ(fread(skipped, 1, sizeof skipped, file), sizeof skipped);
+    std::vector<uint8_t> bytes = {'h', 'e', 'l', 'd'};
+    EXPECT_TRUE(__mFileOps_read_stream(file, bytes));
+    fclose(file);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "held" + content.substr(sizeof skipped));
+
+    FILE* folder = fopen(scratch.path().c_str(), "rb");
+    ASSERT_NE(folder, nullptr);
+    std::vector<uint8_t> none;
+    EXPECT_FALSE(__mFileOps_read_stream(folder, none)) << "a folder is no file to read";
+    EXPECT_TRUE(none.empty());
+    fclose(folder);
+}
+
 TEST(FileOpsRead, BackslashesSeparateFolders)
 {
     ScratchFolder scratch;

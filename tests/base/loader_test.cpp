@@ -8,8 +8,9 @@
 namespace {
 
 struct PluginFile {
-    const char* fixture;  // built test plug-in
-    const char* file;     // its name in the plugin folder
+    const char* fixture;         // built test plug-in
+    const char* file;            // its name in the plugin folder
+    const char* text = nullptr;  // written as the file instead of a fixture
 };
 
 // Lays out a plugin folder and runs the loader on it in a fresh process
@@ -19,8 +20,13 @@ ProcessResult open_core_with(const std::vector<PluginFile>& plugins, bool with_f
 {
     ScratchFolder scratch;
     if (with_folder) make_folder(scratch / "plugin");
-    for (const PluginFile& plugin : plugins)
-        copy_file(std::string(ZR_FIXTURE_DIR) + "/" + plugin.fixture + ".so", scratch / ("plugin/" + std::string(plugin.file)));
+    for (const PluginFile& plugin : plugins) {
+        const std::string path = scratch / ("plugin/" + std::string(plugin.file));
+        if (plugin.text)
+            write_file(path, plugin.text);
+        else
+            copy_file(std::string(ZR_FIXTURE_DIR) + "/" + plugin.fixture + ".so", path);
+    }
     if (plugin_folder) *plugin_folder = scratch / "plugin";
     return run_process(std::string(ZR_FIXTURE_DIR) + "/loader_probe " + scratch.path());
 }
@@ -74,6 +80,31 @@ TEST(Loader, LibraryMissingAnExportIsReleasedAndTakesNoId)
     EXPECT_NE(result.output.find("ERROR: Attempt to load module a_five.so failed\n"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("loading plugin: MOD-Five"), std::string::npos);
     EXPECT_NE(result.output.find("loading plugin: Mesh-Ferry\n"), std::string::npos);
+    EXPECT_NE(result.output.find("count 1\nplugin 0 Mesh-Ferry ModelImport\n"), std::string::npos) << result.output;
+}
+
+// Whatever stops a library from loading, the failure line is followed by the
+// system loader's reason, so that a player can tell what to install or mend.
+TEST(Loader, ALibraryThatCannotBeLoadedIsFollowedByTheLoadersReason)
+{
+    const std::string notes = "These are the release notes, not a library; " + std::string(64, '.') + "\n";
+    const ProcessResult result = open_core_with({{"fx_five", "a_five.so"},
+                                                 {"fx_needs_library", "b_needs.so"},
+                                                 {nullptr, "c_notes.so", notes.c_str()},
+                                                 {"fx_mesh", "d_mesh.so"}});
+    const struct {
+        const char* file;
+        std::string reason;
+    } cases[] = {
+        {"a_five.so", "plugin/a_five.so: undefined symbol: shutdown"},
+        {"b_needs.so", "libfx_needed.so: cannot open shared object file: No such file or directory"},
+        {"c_notes.so", "plugin/c_notes.so: invalid ELF header"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(result.output.find("ERROR: Attempt to load module " + std::string(c.file) + " failed\nERROR: " +
+                                     c.reason + "\n"),
+                  std::string::npos)
+            << c.file << "\n" << result.output;
     EXPECT_NE(result.output.find("count 1\nplugin 0 Mesh-Ferry ModelImport\n"), std::string::npos) << result.output;
 }
 

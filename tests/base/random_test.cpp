@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/random.h"
 
 TEST(Random, DrawsTheRunTimeSequence)
@@ -26,5 +28,22 @@ TEST(Random, StaysWithinFifteenBits)
         const int draw = __mRandom_rand();
         ASSERT_GE(draw, 0);
         ASSERT_LE(draw, kRandomMax);
+    }
+}
+
+// Tracks, particles and effects are made from this fraction on every peer:
+// it is the draw over kRandomMax to the last bit, and so is its float.
+TEST(Random, TheUnitDrawIsTheDrawOverItsMaximum)
+{
+    for (uint32_t seed : {0u, 77u}) {
+        std::vector<int> draws;
+        __mRandom_srand(seed);
+        for (int i = 0; i < 100000; ++i) draws.push_back(__mRandom_rand());
+        __mRandom_srand(seed);
+        for (int draw : draws) {
+            const double unit = __mRandom_unit();
+            ASSERT_EQ(unit, double(draw) / 32767.0) << draw;
+            ASSERT_EQ(float(unit), float(draw) / float(kRandomMax)) << draw;
+        }
     }
 }

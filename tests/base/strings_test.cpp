@@ -92,6 +92,20 @@ TEST(StringsCopy, SizeZeroMeansNoLimit)
     EXPECT_EQ(destination[7], 'x');  // only the text and its terminator are written
 }
 
+// File extensions and model kinds are compared in capitals.
+TEST(StringsCopy, UpperCaseCopyIsBoundedAndRaisesOnlyAsciiLetters)
+{
+    const struct {
+        const char* source;
+        uint16_t size;
+        const char* expected;
+    } cases[] = {{"fbx", 16, "FBX"}, {"jMf", 4, "JMF"}, {"tiff", 4, "TIF"}, {"a-z\xe9", 8, "A-Z\xe9"}, {"", 1, ""}};
+    for (const auto& c : cases) {
+        std::unique_ptr<char[]> destination(new char[c.size]);
+        EXPECT_STREQ(__mystring_upper_case_copy(destination.get(), c.source, c.size), c.expected) << c.source;
+    }
+}
+
 TEST(StringsEqual, FoldsAsciiCaseAndComparesLengths)
 {
     struct Case {

@@ -23,7 +23,7 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         __cNetPacketBase* packet = receiver.receive({});
         while (!packet && std::chrono::steady_clock::now() < end) {
-            const std::string bytes = peer.receive(4096, 10);
+            const std::string bytes = peer.receive(4096, 1);
             packet = receiver.receive(Bytes(bytes.begin(), bytes.end()));
         }
         return packet;

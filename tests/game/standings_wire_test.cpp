@@ -5,13 +5,17 @@
 // and rosters the host sends meanwhile. And a race that ended with the peer
 // in the last third of its lap leaves no lap behind: the host's Escape ends
 // it, the start button starts the next, and the peer reads the laps and
-// sections the host sends in that one.
+// sections the host sends in that one. And a host that stalls as it starts
+// the next race gives each player a place of his own in the first roster and
+// the first cart update of that race.
 #include <X11/keysym.h>
+#include <signal.h>
 
 #include <chrono>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "game/world_step.h"
 #include "tests/game/raw_peer.h"
@@ -34,6 +38,9 @@ constexpr char kRosterQuarters = 2;
 constexpr int kPostMs = 50;
 constexpr int kUpdatesWanted = 6;
 constexpr int kRostersWanted = 2;
+// Longer than a roster period: a host stalled this long as a race starts
+// owes a roster and a cart update in its first frame of the race.
+constexpr int kStallMs = 250 * kRosterQuarters + 300;
 
 // The two players' ranks as the standings show them, from 1.
 std::string places(int host_rank, int peer_rank)
@@ -79,6 +86,12 @@ struct OffTrackStandings {
     int rosters = 0;
     std::set<std::string> update_places;
     std::set<std::string> roster_places;
+};
+
+// The places in the first roster and in the first cart update of a race.
+struct FirstPlaces {
+    std::string roster;
+    std::string update;
 };
 
 // What the host sent in the next race once its cart updates had the peer's
@@ -153,9 +166,8 @@ protected:
         })) << "the host never had the peer in section " << section << "\n" << host.output();
     }
 
-    // The host's Escape ends the race, its start button starts the next one:
-    // the racetrack load of that one in *racetrack. The peer keeps talking.
-    void end_and_start_again(Window window, czrRacetrack* racetrack)
+    // The host's Escape ends the race and shows the lobby. The peer keeps talking.
+    void end_race(Window window)
     {
         czrpBare keep_alive(kPacketKeepAlive);
         press_keys(display, window, {XK_Escape});
@@ -163,11 +175,39 @@ protected:
                                [](__cNetPacketBase& packet) { return packet.type == kPacketBackToLobby; }))
             << "Escape did not end the race\n" << host.output();
         ASSERT_TRUE(wait_for_pixel(display, window, kStartX - 126, kStartY, kButtonBlue)) << host.output();
+    }
+
+    // The host's Escape ends the race, its start button starts the next one:
+    // the racetrack load of that one in *racetrack. The peer keeps talking.
+    void end_and_start_again(Window window, czrRacetrack* racetrack)
+    {
+        ASSERT_NO_FATAL_FAILURE(end_race(window));
+        czrpBare keep_alive(kPacketKeepAlive);
         ASSERT_TRUE(click_until(display, window, kStartX, kStartY, [&] {
             return post_until(keep_alive, kProgramWaitMs / 3, [racetrack](__cNetPacketBase& packet) {
                 return packet.type == kPacketRacetrackLoad && static_cast<czrpRacetrackLoad&>(packet).read(racetrack);
             });
         })) << "no second race\n" << host.output();
+    }
+
+    // As end_and_start_again, but the host stops the moment its racetrack
+    // load comes, as a busy machine may, while it still draws the frame that
+    // started the race; kStallMs later it goes on.
+    void end_and_start_stalled(Window window, czrRacetrack* racetrack)
+    {
+        ASSERT_NO_FATAL_FAILURE(end_race(window));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            place_window(display, window, 0, kWindowTop);
+            press_button(display, window, kStartX, kStartY);
+            const bool loaded = stream.racetrack(racetrack, kProgramWaitMs / 3);
+            if (loaded) kill(host.pid(), SIGSTOP);
+            release_button(display);
+            if (!loaded) continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStallMs));
+            kill(host.pid(), SIGCONT);
+            return;
+        }
+        FAIL() << "no second race\n" << host.output();
     }
 
     LoopbackPeer peer;
@@ -264,6 +304,38 @@ TEST_F(StandingsWireTest, TheRaceAfterOneEndedInTheLastThirdStartsBothPlayersOnT
                         << host.output();
     EXPECT_EQ(seen.next_laps, 0) << "a lap counted as the race started";
     EXPECT_EQ(seen.roster_laps, std::set<std::string>{laps_and_sections(0, 0, 0, 0)});
+
+    host.terminate();
+    EXPECT_EQ(host.exit_code(), 0) << host.output();
+    EXPECT_EQ(count_of(host.output(), "ERROR"), 0) << host.output();
+}
+
+TEST_F(StandingsWireTest, AHostThatStallsAsTheNextRaceStartsSendsEachPlayerAPlaceOfHisOwnFromTheStart)
+{
+    Window window = 0;
+    czrRacetrack first;
+    ASSERT_TRUE(start_race(&window, &first));
+    ASSERT_FALSE(HasFatalFailure());
+    czrRacetrack second;
+    ASSERT_NO_FATAL_FAILURE(end_and_start_stalled(window, &second));
+
+    FirstPlaces seen;
+    czrpBare keep_alive(kPacketKeepAlive);
+    const bool both = post_until(keep_alive, kProgramWaitMs / 2, [&](__cNetPacketBase& packet) {
+        czrCarsUpdate update;
+        if (seen.update.empty() && read_update(packet, &update))
+            seen.update = places(update.ranks[kHostSlot], update.ranks[kPeerSlot]);
+        if (seen.roster.empty() && packet.type == kPacketRoster) {
+            const czrpRoster& roster = static_cast<czrpRoster&>(packet);
+            seen.roster = places(roster.entry(kHostSlot).rank, roster.entry(kPeerSlot).rank);
+        }
+        return !seen.update.empty() && !seen.roster.empty();
+    });
+    ASSERT_TRUE(both) << "first cart update \"" << seen.update << "\", first roster \"" << seen.roster << "\"\n"
+                      << host.output();
+    const std::set<std::string> shared{places(0, 0), places(1, 1)};
+    EXPECT_EQ(shared.count(seen.update), 0u) << "first cart update: " << seen.update;
+    EXPECT_EQ(shared.count(seen.roster), 0u) << "first roster: " << seen.roster;
 
     host.terminate();
     EXPECT_EQ(host.exit_code(), 0) << host.output();

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "base/input_names.h"
 #include "base/modules.h"
 #include "framework/menu.h"
 #include "tests/game_play/game_fixture.h"
@@ -81,6 +82,31 @@ TEST_F(GameInitTest, TheMenuGetsTitleCreditsNameAndOptions)
     EXPECT_FLOAT_EQ(fake_game().fps_cap, 100.0f);
     EXPECT_TRUE(game->chat.anchor_top);
     EXPECT_EQ(game->chat.lines_offset, 80);
+}
+
+// The menu lists the schemes and the race binds the one at the clicked
+// position, so both must count the same children of the rules: here blocks
+// without a "TURN" stand between the schemes.
+TEST_F(GameInitTest, TheSchemeThePlayerClicksIsTheOneTheRaceBinds)
+{
+    write_file(scratch / "data/zorblitRally/rules.ini",
+               "Servers < 127.0.0.1 >\n"
+               "Alpha {\n TURN < + NULL A B >\n}\n"
+               "Sounds {\n VOLUME 3\n}\n"
+               "Beta {\n TURN < + NULL C D >\n}\n"
+               "Notes {\n ACCELERATE Up\n}\n"
+               "Gamma {\n TURN < + NULL E F >\n}\n");
+    game->game_init();
+    const std::vector<std::string> names = {"Alpha", "Beta", "Gamma"};
+    ASSERT_EQ(options(0), names);
+    const char first_keys[] = {'A', 'C', 'E'};
+    for (uint16_t clicked = 0; clicked < names.size(); ++clicked) {
+        *game->menu->button_lists.get(0)->selection = clicked;
+        enter_race(game.get());
+        const cVantorController::_Axis* turn = game->controller.find_axis("TURN");
+        ASSERT_NE(turn, nullptr) << names[clicked];
+        EXPECT_EQ(turn->key_minus, kInputFirstLetter + (first_keys[clicked] - 'A')) << names[clicked];
+    }
 }
 
 TEST_F(GameInitTest, ZeroIntervalsAndAnEmptyNameGetTheirDefaults)

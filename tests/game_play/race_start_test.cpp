@@ -11,10 +11,11 @@ namespace {
 
 class RaceStartTest : public HostFixture {
 protected:
-    void seat(int index, uint16_t state, uint8_t species = 0)
+    void seat(int index, uint16_t state, uint8_t species = 0, const char* name = "")
     {
         slot(index).state = state;
         slot(index).species = species;
+        copy_player_name(slot(index).name, name);
     }
 };
 
@@ -120,8 +121,10 @@ TEST_F(RaceStartTest, StoppingOrLeavingDeletesTheCarts)
 
 // The last race ended with the players wherever they stood: a lap done, in
 // the last third, ranked. The next one starts every joined player on the
-// first lap, so the lap rule cannot count a lap as the carts leave the grid.
-TEST_F(RaceStartTest, EveryRaceStartsEveryJoinedPlayerOnTheFirstLapUnranked)
+// first lap, so the lap rule cannot count a lap as the carts leave the grid,
+// and in a place of his own in slot order, so that no two share one on any
+// screen before the first ranking. A player who left keeps what he had.
+TEST_F(RaceStartTest, EveryRaceStartsEveryJoinedPlayerOnTheFirstLapInSlotOrder)
 {
     const struct {
         const char* what;
@@ -131,24 +134,36 @@ TEST_F(RaceStartTest, EveryRaceStartsEveryJoinedPlayerOnTheFirstLapUnranked)
         {"the host starts the race", start_race},
         {"a client loads the racetrack", load_as_client},
     };
+    const int joined[] = {0, 1, 4, 6};
+    const int left = 2;
     for (const auto& c : cases) {
         SetUp();
-        seat(1, kSlotInUse);
-        seat(2, kSlotListed);
-        for (int s = 0; s < 3; ++s) {
+        seat(1, kSlotInUse, 0, "Alice");
+        seat(left, kSlotLeft, 0, "Gone");
+        seat(4, kSlotInUse, 0, "Bob");
+        seat(6, kSlotListed, 0, "Cleo");
+        for (int s : {0, 1, left, 4, 6}) {
             slot(s).laps = 1;
             slot(s).section = 2;
             slot(s).progress = 0.9;
-            slot(s).rank = uint8_t(2 - s);
+            slot(s).rank = uint8_t(6 - s);
         }
         c.begin(game.get());
-        for (int s = 0; s < 3; ++s) {
+        for (int k = 0; k < 4; ++k) {
+            const int s = joined[k];
             EXPECT_EQ(slot(s).laps, 0) << c.what << ", slot " << s;
             EXPECT_EQ(slot(s).section, 0) << c.what << ", slot " << s;
             EXPECT_EQ(slot(s).progress, 0) << c.what << ", slot " << s;
-            EXPECT_EQ(slot(s).rank, 0) << c.what << ", slot " << s;
+            EXPECT_EQ(slot(s).rank, k) << c.what << ", slot " << s;
         }
-        EXPECT_EQ(own_box_text(*game->player(game->own_slot)), "Rank: 1\nLap:  1") << c.what;
+        EXPECT_EQ(slot(left).laps, 1) << c.what;
+        EXPECT_EQ(slot(left).rank, 4) << c.what;
+        const std::vector<std::string> standings = {"1: Host", "2: Alice", "3: Bob", "4: Cleo"};
+        std::vector<std::string> shown;
+        for (int s : standings_order(game.get())) shown.push_back(standings_line(game.get(), s));
+        EXPECT_EQ(shown, standings) << c.what;
+        const std::string own = game->own_slot == 0 ? "Rank: 1\nLap:  1" : "Rank: 2\nLap:  1";
+        EXPECT_EQ(own_box_text(*game->player(game->own_slot)), own) << c.what;
         TearDown();
     }
     SetUp();

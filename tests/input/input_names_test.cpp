@@ -93,4 +93,8 @@ TEST(InputNames, EveryNameFindsItsOwnIndex)
     EXPECT_EQ(find_digital_input("Pad 5 Any"), kNoInput);
     EXPECT_EQ(find_digital_input(""), kNoInput);
     EXPECT_EQ(find_digital_input("[NONE]"), kNoInput);
+    for (int axis = 0; axis < kAnalogAxisCount; ++axis)
+        EXPECT_EQ(find_analog_axis(analogAxisNames[axis]), axis) << analogAxisNames[axis];
+    EXPECT_EQ(find_analog_axis("Pad 5 Axis 1"), kNoInput);
+    EXPECT_EQ(find_analog_axis("Mouse_X"), kNoInput);
 }

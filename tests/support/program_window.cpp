@@ -177,6 +177,13 @@ void place_window(Display* display, Window window, int x, int y)
 // and tell a new window nothing.
 void click_window(Display* display, Window window, int x, int y)
 {
+    press_button(display, window, x, y);
+    pause_ms(100);
+    release_button(display);
+}
+
+void press_button(Display* display, Window window, int x, int y)
+{
     int root_x = 0, root_y = 0;
     root_position(display, window, x, y, &root_x, &root_y);
     XTestFakeMotionEvent(display, DefaultScreen(display), root_x + 1, root_y, 0);
@@ -186,7 +193,10 @@ void click_window(Display* display, Window window, int x, int y)
     pause_ms(100);
     XTestFakeButtonEvent(display, 1, True, 0);
     XSync(display, False);
-    pause_ms(100);
+}
+
+void release_button(Display* display)
+{
     XTestFakeButtonEvent(display, 1, False, 0);
     XSync(display, False);
 }

@@ -51,6 +51,9 @@ Window wait_for_window(Display* display, const std::string& caption, pid_t owner
 void place_window(Display* display, Window window, int x, int y);
 // Button 1 pressed and released at a window pixel.
 void click_window(Display* display, Window window, int x, int y);
+// Button 1 pressed at a window pixel and held until release_button.
+void press_button(Display* display, Window window, int x, int y);
+void release_button(Display* display);
 // Focuses the window, holds the keys down in order and lets them go.
 void press_keys(Display* display, Window window, std::initializer_list<KeySym> keysyms);
 // Focuses the window and holds the keys down, in order, until release_keys:

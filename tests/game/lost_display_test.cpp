@@ -1,0 +1,148 @@
+// The display goes away under the running program, in the menu and in a
+// race: the X library prints its line and ends the program through exit, and
+// the static objects destroyed then (shader sets among them) must not reach
+// the graphics module, which is gone by then. In the sanitizer build any
+// such call is a runtime error printed after the X library's line.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/game/two_programs.h"
+
+namespace {
+
+// An X server of the test's own on the first free display, so that the test
+// can end it under the program without touching anyone else's windows.
+class OwnXServer {
+public:
+    OwnXServer()
+    {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        server = fork();
+        if (server == 0) {
+            close(ready[0]);
+            if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // Xvfb writes its display number once it takes connections.
+        pollfd wait = {ready[0], POLLIN, 0};
+        char number[16] = {};
+        if (server > 0 && poll(&wait, 1, kProgramWaitMs) > 0 && read(ready[0], number, sizeof number - 1) > 0)
+            display = ":" + std::string(number, strcspn(number, "\n"));
+        close(ready[0]);
+    }
+    ~OwnXServer() { end(); }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+
+    void end()
+    {
+        if (server <= 0) return;
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        server = -1;
+    }
+
+    std::string display;  // empty when the server did not start
+
+private:
+    pid_t server = -1;
+};
+
+// The X library's message on a lost connection: one line when the server
+// closed it, two when reading from it failed.
+const char* const kXLibraryLines[] = {"X connection to ", "XIO:  fatal IO error ", "      after "};
+
+bool from_x_library(const std::string& line)
+{
+    return std::any_of(std::begin(kXLibraryLines), std::end(kXLibraryLines),
+                       [&line](const char* start) { return line.compare(0, strlen(start), start) == 0; });
+}
+
+// The lines printed from the X library's message on that are not part of
+// it: none when the program ended with that message.
+std::vector<std::string> lines_after_the_x_library(const std::string& output)
+{
+    const size_t start = std::min(output.find(kXLibraryLines[0]), output.find(kXLibraryLines[1]));
+    if (start == std::string::npos) return {"(the X library said nothing)"};
+    std::vector<std::string> others;
+    std::istringstream lines(output.substr(start));
+    for (std::string line; std::getline(lines, line);)
+        if (!from_x_library(line)) others.push_back(line);
+    return others;
+}
+
+// The program hosts and starts a race on its own.
+void start_race(Display* display, Window window, const ProgramCopy& program)
+{
+    ASSERT_TRUE(wait_for_pixel(display, window, kHostGameX - kLeftOfText, kHostGameY, kButtonBlue)) << program.output();
+    click_window(display, window, kHostGameX, kHostGameY);
+    ASSERT_TRUE(wait_for_pixel(display, window, kStartX - 126, kStartY, kButtonBlue)) << program.output();
+    click_window(display, window, kStartX, kStartY);
+    ASSERT_TRUE(wait_for_pixel_to_leave(display, window, kStartX - 126, kStartY, kButtonBlue)) << program.output();
+}
+
+void stay_in_menu(Display* display, Window window, const ProgramCopy& program)
+{
+    ASSERT_TRUE(wait_for_pixel(display, window, kHostGameX - kLeftOfText, kHostGameY, kButtonBlue)) << program.output();
+}
+
+// The system's X, GL and sound libraries keep blocks that a leak check
+// reports whenever a windowed program ends, orderly or not; what this test
+// looks for are the runtime errors of the program's own code.
+void leave_leaks_unchecked()
+{
+    const char* options = getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+}
+
+}  // namespace
+
+TEST(LostDisplay, TheProgramEndsWithTheXLibrarysLineAloneInTheMenuAndInARace)
+{
+    const struct {
+        const char* where;
+        void (*reach)(Display*, Window, const ProgramCopy&);
+    } cases[] = {
+        {"in the menu", stay_in_menu},
+        {"in a race", start_race},
+    };
+    leave_leaks_unchecked();
+    for (const auto& c : cases) {
+        OwnXServer server;
+        ASSERT_FALSE(server.display.empty()) << "no X server of our own";
+        setenv("DISPLAY", server.display.c_str(), 1);
+        Display* display = open_test_display();
+        ASSERT_NE(display, nullptr) << server.display;
+        ProgramCopy program({"trellis.so", "wirelink.so", "murmur.so", "meshferry.so"}, k640x480);
+        write_file(program / "local/zorblitrally.prf", settings_for("Hosty"));
+        program.start();
+        const Window window = wait_for_window(display, "zorblitrally", program.pid());
+        ASSERT_NE(window, 0u) << c.where << "\n" << program.output();
+        c.reach(display, window, program);
+        ASSERT_FALSE(HasFatalFailure()) << c.where;
+        XCloseDisplay(display);
+
+        server.end();
+        EXPECT_EQ(program.exit_code(), 1) << c.where << "\n" << program.output();
+        const std::string output = program.output();
+        EXPECT_EQ(lines_after_the_x_library(output), std::vector<std::string>()) << c.where << "\n" << output;
+        EXPECT_EQ(count_of(output, "runtime error"), 0) << c.where << "\n" << output;
+        EXPECT_EQ(count_of(output, "Sanitizer"), 0) << c.where << "\n" << output;
+    }
+}
