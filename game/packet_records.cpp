@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/strings.h"
+
 namespace {
 
 uint32_t next_u32(cPackedReader& in)
@@ -19,6 +21,15 @@ void copy_player_name(char out[kPlayerNameSize], const char* name)
     std::memset(out, 0, kPlayerNameSize);
     size_t count = name ? strnlen(name, kPlayerNameSize - 1) : 0;
     if (count) std::memcpy(out, name, count);
+}
+
+void read_player_name(char out[kPlayerNameSize], const uint8_t* field)
+{
+    char name[kPlayerNameSize];
+    std::memcpy(name, field, kPlayerNameSize);
+    name[kPlayerNameSize - 1] = 0;
+    __mystring_replace_control_bytes(name);
+    copy_player_name(out, name);
 }
 
 bool is_finite(const cVector3D& v)
@@ -53,11 +64,10 @@ int czrRosterEntry::serialize(void* out) const
 int czrRosterEntry::deserialize(const void* in)
 {
     cPackedReader reader(in, kSize);
-    char field[kPlayerNameSize];
+    uint8_t field[kPlayerNameSize];
     state = reader.next_u16();
     reader.bytes(field, sizeof field);
-    field[kPlayerNameSize - 1] = 0;
-    copy_player_name(name, field);
+    read_player_name(name, field);
     reader.skip(2);
     car_sync_id = next_u32(reader);
     species = checked_species(reader.next_u8());

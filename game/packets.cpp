@@ -73,10 +73,7 @@ void read_rotation_image(ByteReader& in, cQuaternion* q)
 czrJoinRequest join_request_from(const uint8_t* payload)
 {
     czrJoinRequest request;
-    char field[kPlayerNameSize];
-    std::memcpy(field, payload, kPlayerNameSize);
-    field[kPlayerNameSize - 1] = 0;
-    copy_player_name(request.name, field);
+    read_player_name(request.name, payload);
     request.species = checked_species(payload[kPlayerNameSize]);
     return request;
 }

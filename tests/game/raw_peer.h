@@ -52,11 +52,9 @@ private:
 
 class RawPeerTest : public TwoProgramsTest {
 protected:
-    // Starts the program (its settings written), hosts, lets the peer in as
-    // "Seeker" in slot 1 and starts the race: the host's window in *window,
-    // the racetrack load the peer is sent in *racetrack.
-    void start_race_with_peer(ProgramCopy& program, LoopbackPeer& peer, HostStream& stream, Window* window,
-                              czrRacetrack* racetrack)
+    // Starts the program (its settings written) and hosts: its lobby shows
+    // the start button in *window.
+    void host_lobby(ProgramCopy& program, Window* window)
     {
         *window = show(program, 0);
         ASSERT_NE(*window, 0u) << program.output();
@@ -65,7 +63,15 @@ protected:
         ASSERT_TRUE(click_until(display, *window, kHostGameX, kHostGameY, [&] {
             return wait_for_pixel(display, *window, kStartX - 126, kStartY, kButtonBlue);
         })) << program.output();
+    }
 
+    // Hosts, lets the peer in as "Seeker" in slot 1 and starts the race: the
+    // host's window in *window, the racetrack load the peer is sent in *racetrack.
+    void start_race_with_peer(ProgramCopy& program, LoopbackPeer& peer, HostStream& stream, Window* window,
+                              czrRacetrack* racetrack)
+    {
+        host_lobby(program, window);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(peer.connect_to(kGamePort));
         czrpRequestJoin join("Seeker", 1);
         ASSERT_TRUE(peer.send_bytes(join.get_wire_data(), join.get_wire_size()));

@@ -182,6 +182,23 @@ TEST_F(ClientPlayTest, ChatFromTheHostIsShown)
     EXPECT_EQ(game->chat.lines[0], "#C6668Bob#C4448: #C8888hi");
 }
 
+// A host may send names and chat full of control bytes: this side shows
+// them as '?' and keeps every other byte.
+TEST_F(ClientPlayTest, ControlBytesInRosterNamesAndChatBecomeQuestionMarks)
+{
+    welcomed(1);
+    std::string roster(kPlayerSlots * 64, '\0');
+    roster[0] = 2;
+    roster.replace(2, 12, "A\x1b[2J\x07\nB\x7f\xe9#C");
+    fake_game().from_server = forged(kPacketRoster, roster, false);
+    step();
+    EXPECT_STREQ(slot(0).name, "A?[2J??B?\xe9#C");
+
+    fake_game().from_server = chat_bytes("#C6668Bob#C4448: #C8888x\x1b]0;owned\x07\ny %s\r\xe9");
+    step();
+    EXPECT_EQ(game->chat.lines[0], "#C6668Bob#C4448: #C8888x?]0;owned??y %s?\xe9");
+}
+
 TEST_F(ClientPlayTest, ClientPacketsFromTheHostOnlyPrintTheWrongSideLine)
 {
     welcomed(1);
