@@ -73,7 +73,8 @@ struct BurstParticle {
 
 // Draws one particle of the burst from the game's random generator. False
 // drops it: a life that is not above 0 (its fade would divide by it) or any
-// value that is not finite.
+// value that does not fit a float (the particle's depth and its quad are
+// single precision).
 bool draw_burst_particle(const ParticleBurst& burst, BurstParticle* particle);
 
 template <uint32_t Magic>

@@ -1,8 +1,8 @@
 #include "game/packet_records.h"
 
-#include <cmath>
 #include <cstring>
 
+#include "base/finite.h"
 #include "base/strings.h"
 
 namespace {
@@ -30,16 +30,6 @@ void read_player_name(char out[kPlayerNameSize], const uint8_t* field)
     name[kPlayerNameSize - 1] = 0;
     __mystring_replace_control_bytes(name);
     copy_player_name(out, name);
-}
-
-bool is_finite(const cVector3D& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool is_finite(const cQuaternion& q)
-{
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
 int czrRosterEntry::serialize(void* out) const
@@ -73,7 +63,7 @@ int czrRosterEntry::deserialize(const void* in)
     species = checked_species(reader.next_u8());
     reader.skip(7);
     progress = reader.next_f64();
-    if (!std::isfinite(progress)) progress = 0;  // shown and sorted by every peer
+    if (!fits_double(progress)) progress = 0;  // shown and sorted by every peer
     laps = reader.next_u8();
     section = reader.next_u8();
     rank = reader.next_u8();

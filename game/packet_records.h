@@ -32,9 +32,6 @@ void copy_player_name(char out[kPlayerNameSize], const char* name);
 // zeros after its end, and its control bytes shown as '?'.
 void read_player_name(char out[kPlayerNameSize], const uint8_t* field);
 
-bool is_finite(const cVector3D& v);
-bool is_finite(const cQuaternion& q);
-
 // The leading 64 bytes of a player record, as the roster sends them. The
 // spare bytes go out as zeros.
 class czrRosterEntry : public cSerializable {

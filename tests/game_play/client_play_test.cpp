@@ -365,6 +365,44 @@ TEST_F(ClientPlayTest, ShortOrPoisonedRacePacketsAreDropped)
     SetUp();
 }
 
+// 1e300 is finite as a double but infinite in the floats our cart is kept
+// and posted in: such an impulse or teleport is refused like a NaN one.
+TEST_F(ClientPlayTest, AnImpulseOrTeleportBeyondAFloatIsRefusedAndOurCartStaysFinite)
+{
+    welcomed(1);
+    fake_game().from_server = racetrack_bytes({cart(0, 11), cart(1, 12)});
+    step();
+    czrCar* own = cartRegistry.find(12);
+    ASSERT_NE(own, nullptr);
+    czrpImpulse push(cVector3D(6, 0, 0));
+    fake_game().from_server = wire_of(push);
+    EXPECT_EQ(step(), "");
+    EXPECT_EQ(own->velocity.x, 1) << "an impulse of 6 moves a cart of mass 6 at 1";
+
+    czrpImpulse huge(cVector3D(1e300, 0, 0));
+    czrTeleport far;
+    far.sync_id = 12;
+    far.position = cVector3D(1e300, 0, 0);
+    czrpCarTeleport away(far);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* printed;
+    } cases[] = {
+        {"impulse", wire_of(huge), "ERROR: Dropped packet of Type 30013: value not finite\n"},
+        {"teleport", wire_of(away), "ERROR: Dropped packet of Type 30011: value not finite\n"},
+    };
+    for (const auto& c : cases) {
+        fake_game().from_server = c.bytes;
+        EXPECT_EQ(step(), c.printed) << c.what;
+        EXPECT_EQ(own->velocity.x, 1) << c.what;
+        EXPECT_EQ(own->position.x, 0) << c.what;
+        const ctPhysicsObject body(*own);
+        ctPhysicsObject posted;
+        EXPECT_TRUE(czrpPostMovement(body).read(&posted)) << c.what << ": the body we post is finite";
+    }
+}
+
 TEST_F(ClientPlayTest, CarUpdatesSetTheRanks)
 {
     welcomed(1);
