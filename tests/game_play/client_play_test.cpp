@@ -284,16 +284,46 @@ TEST_F(ClientPlayTest, ARacetrackLoadBuildsTheCartsAndTheTrackAndEntersTheRace)
     EXPECT_EQ(game->music_position, 0);
 }
 
-TEST_F(ClientPlayTest, ACartAlreadyRegisteredIsNotSpawnedAgain)
+TEST_F(ClientPlayTest, ACartIdSentTwiceInOneLoadIsSpawnedOnce)
 {
     welcomed(1);
-    fake_game().from_server = racetrack_bytes({cart(0, 11)});
-    step();
-    czrCar* first = cartRegistry.find(11);
-    fake_game().from_server = racetrack_bytes({cart(0, 11), cart(1, 12)});
+    fake_game().from_server = racetrack_bytes({cart(0, 11), cart(1, 11), cart(1, 12)});
     const std::string printed = step();
-    EXPECT_EQ(cartRegistry.find(11), first);
-    EXPECT_EQ(count_of(printed, "Spawning ship"), 1) << printed;
+    EXPECT_EQ(count_of(printed, "Spawning ship: 11\n"), 1) << printed;
+    EXPECT_EQ(cartRegistry.objects.count(), 2u);
+    ASSERT_NE(cartRegistry.find(11), nullptr);
+    EXPECT_EQ(cartRegistry.find(11)->owner_slot, 0) << "the first cart of the id stays";
+}
+
+// A host may send load after load without a return to the lobby between
+// them: each replaces the race before, so no load leaves more carts than it
+// carries, even one whose track cannot be built.
+TEST_F(ClientPlayTest, ALoadInTheRaceReplacesTheCartsOfTheRaceBefore)
+{
+    welcomed(1);
+    fake_game().from_server = racetrack_bytes({cart(0, 11), cart(1, 12)});
+    step();
+    ASSERT_EQ(game->program_state, kStateClientRace);
+    czrProjectile* shot = new czrProjectile;
+    shot->sync_id = 5;
+    projectileRegistry.register_object(shot);
+
+    fake_game().from_server = racetrack_bytes({cart(2, 21), cart(1, 22), cart(0, 23)});
+    const std::string printed = step();
+    EXPECT_EQ(count_of(printed, "Spawning ship"), 3) << printed;
+    EXPECT_EQ(game->program_state, kStateClientRace);
+    EXPECT_EQ(cartRegistry.objects.count(), 3u);
+    EXPECT_EQ(cartRegistry.find(11), nullptr);
+    EXPECT_EQ(cartRegistry.find(12), nullptr);
+    EXPECT_EQ(projectileRegistry.find(5), nullptr);
+    EXPECT_EQ(slot(1).car_sync_id, 22u);
+    ASSERT_NE(cartRegistry.find(22), nullptr);
+    EXPECT_NE(cartRegistry.find(22)->controller, nullptr);
+
+    fake_game().from_server = racetrack_bytes({cart(1, 31)}, 0);
+    step();
+    EXPECT_EQ(game->program_state, kStateClientLobby);
+    EXPECT_EQ(cartRegistry.objects.count(), 0u);
 }
 
 TEST_F(ClientPlayTest, ATrackThatCannotBeBuiltKeepsTheClientInTheLobby)

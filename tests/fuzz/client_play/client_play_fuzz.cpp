@@ -28,9 +28,11 @@ void welcome(cGame& game)
 }
 
 // Our slot and the host's are slots or none, every roster name is terminated,
-// and no name or chat line holds a control byte.
+// no name or chat line holds a control byte, and no more carts are held than
+// one load carries.
 void check_state(cGame& game)
 {
+    check(cartRegistry.objects.count() <= uint32_t(kPlayerSlots));
     check(game.own_slot >= kNoSlot && game.own_slot < kPlayerSlots);
     check(game.host_slot >= kNoSlot && game.host_slot < kPlayerSlots);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
