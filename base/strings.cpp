@@ -27,6 +27,12 @@ void __mystring_lower_case(char* text)
         if (*text >= 'A' && *text <= 'Z') *text = char(*text - 'A' + 'a');
 }
 
+void __mystring_replace_control_bytes(char* text)
+{
+    for (; *text; ++text)
+        if (uint8_t(*text) < 0x20 || *text == 0x7f) *text = '?';
+}
+
 char* __mystring_string_copy(char* destination, const char* source, uint16_t size)
 {
     const size_t length = strlen(source);

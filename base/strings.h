@@ -7,6 +7,10 @@
 KEEL_API uint32_t __mystring_hash(const char* text);
 KEEL_API void __mystring_upper_case(char* text);
 KEEL_API void __mystring_lower_case(char* text);
+// Every byte below 0x20 and the byte 0x7f, up to the terminator, becomes '?':
+// a peer's name or chat line can then neither break a line nor drive a
+// terminal. Printable bytes, 0x80..0xff and the '#' colour codes stay.
+KEEL_API void __mystring_replace_control_bytes(char* text);
 // size 0 means no limit; otherwise at most size - 1 bytes and a terminator.
 KEEL_API char* __mystring_string_copy(char* destination, const char* source, uint16_t size);
 // The same copy in capitals ('a'..'z' only): how file extensions and model

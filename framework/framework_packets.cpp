@@ -1,7 +1,6 @@
 #include "framework/framework_packets.h"
 
-#include <cmath>
-
+#include "base/finite.h"
 #include "base/random.h"
 
 cVantorChatPacket<kPacketMagic>* send_chat_line(const std::string& line)
@@ -74,16 +73,6 @@ static double unit_draw()
     return __mRandom_unit();
 }
 
-static bool finite_vector(const cVector3D& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-static bool finite_colour(const cColor& c)
-{
-    return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
-}
-
 bool draw_burst_particle(const ParticleBurst& burst, BurstParticle* particle)
 {
     BurstParticle drawn;
@@ -96,8 +85,8 @@ bool draw_burst_particle(const ParticleBurst& burst, BurstParticle* particle)
                                burst.velocity.z + direction.z * speed);
     drawn.position = burst.position;
     drawn.colour = burst.colour;
-    if (!std::isfinite(drawn.life) || !(drawn.life > 0) || !std::isfinite(drawn.size)) return false;
-    if (!finite_vector(drawn.position) || !finite_vector(drawn.velocity) || !finite_colour(drawn.colour)) return false;
+    if (!fits_float(drawn.life) || !(drawn.life > 0) || !fits_float(drawn.size)) return false;
+    if (!fits_float(drawn.position) || !fits_float(drawn.velocity) || !fits_float(drawn.colour)) return false;
     *particle = drawn;
     return true;
 }

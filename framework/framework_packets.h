@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/color.h"
+#include "base/strings.h"
 #include "base/vector.h"
 #include "framework/packet.h"
 
@@ -30,10 +31,12 @@ public:
         size_t count = line.size() < kChatPayloadSize - 1 ? line.size() : kChatPayloadSize - 1;
         std::memcpy(this->data(), line.data(), count);
     }
-    // Received text is cut at byte 95 whatever the peer put there.
+    // Received text is cut at byte 95 whatever the peer put there, and its
+    // control bytes are shown as '?' before anyone prints, draws or forwards it.
     explicit cVantorChatPacket(const uint8_t* payload) : cNetPacketWithData<Magic, kChatPayloadSize>(kType, payload)
     {
         this->data()[kChatPayloadSize - 1] = 0;
+        __mystring_replace_control_bytes(reinterpret_cast<char*>(this->data()));
     }
 
     const char* text() const { return reinterpret_cast<const char*>(this->data()); }
@@ -70,7 +73,8 @@ struct BurstParticle {
 
 // Draws one particle of the burst from the game's random generator. False
 // drops it: a life that is not above 0 (its fade would divide by it) or any
-// value that is not finite.
+// value that does not fit a float (the particle's depth and its quad are
+// single precision).
 bool draw_burst_particle(const ParticleBurst& burst, BurstParticle* particle);
 
 template <uint32_t Magic>

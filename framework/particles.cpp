@@ -1,6 +1,7 @@
 #include "framework/particles.h"
 
 #include "base/containers.h"
+#include "base/finite.h"
 #include "base/light.h"
 #include "base/modules.h"
 #include "base/quaternion.h"
@@ -10,20 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-bool finite(const cVector3D& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool finite(const cColor& c)
-{
-    return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
-}
-
-}  // namespace
 
 void cVantorParticle::init(const cVector3D& at, const cVector3D& speed, const cColor& tint, float seconds,
                            float edge)
@@ -45,7 +32,8 @@ float cVantorParticle::fade() const
 bool cVantorParticleSystem::add(const cVector3D& position, const cVector3D& velocity, const cColor& colour,
                                 float life, float size)
 {
-    if (!finite(position) || !finite(velocity) || !finite(colour) || !std::isfinite(life) || !std::isfinite(size))
+    if (!fits_double(position) || !fits_double(velocity) || !fits_float(colour) || !fits_float(life) ||
+        !fits_float(size))
         return false;
     cVantorParticle particle;
     particle.init(position, velocity, colour, life, size);

@@ -1,7 +1,9 @@
 #include "game/packet_records.h"
 
-#include <cmath>
 #include <cstring>
+
+#include "base/finite.h"
+#include "base/strings.h"
 
 namespace {
 
@@ -21,14 +23,13 @@ void copy_player_name(char out[kPlayerNameSize], const char* name)
     if (count) std::memcpy(out, name, count);
 }
 
-bool is_finite(const cVector3D& v)
+void read_player_name(char out[kPlayerNameSize], const uint8_t* field)
 {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool is_finite(const cQuaternion& q)
-{
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+    char name[kPlayerNameSize];
+    std::memcpy(name, field, kPlayerNameSize);
+    name[kPlayerNameSize - 1] = 0;
+    __mystring_replace_control_bytes(name);
+    copy_player_name(out, name);
 }
 
 int czrRosterEntry::serialize(void* out) const
@@ -53,17 +54,16 @@ int czrRosterEntry::serialize(void* out) const
 int czrRosterEntry::deserialize(const void* in)
 {
     cPackedReader reader(in, kSize);
-    char field[kPlayerNameSize];
+    uint8_t field[kPlayerNameSize];
     state = reader.next_u16();
     reader.bytes(field, sizeof field);
-    field[kPlayerNameSize - 1] = 0;
-    copy_player_name(name, field);
+    read_player_name(name, field);
     reader.skip(2);
     car_sync_id = next_u32(reader);
     species = checked_species(reader.next_u8());
     reader.skip(7);
     progress = reader.next_f64();
-    if (!std::isfinite(progress)) progress = 0;  // shown and sorted by every peer
+    if (!fits_double(progress)) progress = 0;  // shown and sorted by every peer
     laps = reader.next_u8();
     section = reader.next_u8();
     rank = reader.next_u8();

@@ -28,9 +28,9 @@ inline uint16_t checked_slot(uint32_t slot)
 
 // Copies at most 31 characters of a name into a 32-byte field, zeros after it.
 void copy_player_name(char out[kPlayerNameSize], const char* name);
-
-bool is_finite(const cVector3D& v);
-bool is_finite(const cQuaternion& q);
+// A name field as a peer sent it: cut at byte 31 whatever the peer put there,
+// zeros after its end, and its control bytes shown as '?'.
+void read_player_name(char out[kPlayerNameSize], const uint8_t* field);
 
 // The leading 64 bytes of a player record, as the roster sends them. The
 // spare bytes go out as zeros.

@@ -1,7 +1,8 @@
 #include "game/packets.h"
 
-#include <cmath>
 #include <cstdio>
+
+#include "base/finite.h"
 
 namespace {
 
@@ -73,10 +74,7 @@ void read_rotation_image(ByteReader& in, cQuaternion* q)
 czrJoinRequest join_request_from(const uint8_t* payload)
 {
     czrJoinRequest request;
-    char field[kPlayerNameSize];
-    std::memcpy(field, payload, kPlayerNameSize);
-    field[kPlayerNameSize - 1] = 0;
-    copy_player_name(request.name, field);
+    read_player_name(request.name, payload);
     request.species = checked_species(payload[kPlayerNameSize]);
     return request;
 }
@@ -153,7 +151,7 @@ bool czrpCarTeleport::read(czrTeleport* teleport) const
     in.u32(read.sync_id);
     read_vector_image(in, &read.position);
     read_rotation_image(in, &read.rotation);
-    if (!is_finite(read.position) || !is_finite(read.rotation)) {
+    if (!fits_float(read.position) || !fits_float(read.rotation)) {
         refuse_packet(kType, "value not finite");
         return false;
     }
@@ -172,7 +170,7 @@ bool czrpImpulse::read(cVector3D* impulse) const
     ByteReader in = reader();
     cVector3D read;
     read_vector_image(in, &read);
-    if (!is_finite(read)) {
+    if (!fits_float(read)) {
         refuse_packet(kType, "value not finite");
         return false;
     }

@@ -2,8 +2,9 @@
 // bytes. Types 20001 to 20004 go from a client to the host, 30001 to 30013
 // from the host to clients. Every reader checks the bytes a peer sent before
 // it hands anything on: a dynamic packet too short for what it announces, a
-// count that does not fit, or a non-finite number in a body, state or vector
-// is dropped with one error line, and names and species come back checked.
+// count that does not fit, or a number in a body, state or vector that is not
+// finite as the game keeps it (in floats, for every body) is dropped with one
+// error line, and names and species come back checked.
 #pragma once
 
 #include <cstddef>
@@ -125,7 +126,8 @@ public:
     explicit czrpCarTeleport(const czrTeleport& teleport);
     explicit czrpCarTeleport(const uint8_t* payload) : cNetPacketWithData(kType, payload) {}
 
-    // False, with an error line, for a non-finite position or rotation.
+    // False, with an error line, for a position or rotation that does not
+    // fit the floats the cart's body is sent in.
     bool read(czrTeleport* teleport) const;
 };
 
@@ -137,7 +139,8 @@ public:
     explicit czrpImpulse(const cVector3D& impulse);
     explicit czrpImpulse(const uint8_t* payload) : cNetPacketWithData(kType, payload) {}
 
-    // False, with an error line, for a non-finite impulse.
+    // False, with an error line, for an impulse that does not fit the floats
+    // the cart's velocity is sent in.
     bool read(cVector3D* impulse) const;
 };
 

@@ -1,6 +1,6 @@
 #include "game/projectile.h"
 
-#include <cmath>
+#include "base/finite.h"
 
 cVantorSyncedManager<czrProjectile> projectileRegistry;
 DSParray<czrProjectileType> projectileTypes;
@@ -40,7 +40,7 @@ int czrProjectile::read_sync_state(const uint8_t* buffer, size_t size, float tim
     float life = 0;
     in.u32(target);
     in.f32(life);
-    if (!std::isfinite(life)) return -1;
+    if (!fits_float(life)) return -1;
     const int physics = cVantorSyncedPhysicsObject::read_sync_state(buffer + 8, size - 8, time);
     if (physics < 0) return -1;
     param_b = target;
@@ -79,7 +79,7 @@ int czrProjectile::read_sync_record(const uint8_t* buffer, size_t size)
     in.u32(read_b);
     in.f32(read_c);
     in.f32(read_d);
-    if (!std::isfinite(read_c) || !std::isfinite(read_d)) return -1;
+    if (!fits_float(read_c) || !fits_float(read_d)) return -1;
     ctPhysicsObject body(*this);
     if (body.deserialize(buffer + 17) != ctPhysicsObject::kSerializedSize) return -1;
     in.skip(ctPhysicsObject::kSerializedSize);

@@ -103,9 +103,13 @@ void start_race(cGame* game)
 }
 
 // A track that cannot be built (its error line is printed) keeps the client
-// out of the race, in the lobby.
+// out of the race, in the lobby. A load that comes in the middle of a race
+// replaces it: the carts of the race before go first, as on the return to
+// the lobby, so no host can pile up carts load after load.
 bool load_racetrack(cGame* game, const TrackLoadRecord& words, std::vector<std::unique_ptr<czrCar>>& carts)
 {
+    clear_carts();
+    clear_projectiles();
     std::unique_ptr<czrTrack> built = czrTrack::create(words);
     if (!built) {
         if (game->program_state == kStateClientRace) leave_race(game);

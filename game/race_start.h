@@ -33,7 +33,7 @@ czrpRacetrackLoad* build_racetrack_load(cGame* game);
 // The host's start: spawn, tell every player, enter the race.
 void start_race(cGame* game);
 // A client's side of the packet: every joined player on the first lap in a
-// place of his own, in slot order, the carts it does not know yet, the user
-// controller on its own, the track, and the race. A track the words cannot
-// build leaves the race where it was (false).
+// place of his own, in slot order, the load's carts in place of those of any
+// race before, the user controller on its own, the track, and the race. A
+// track the words cannot build leaves the race where it was (false).
 bool load_racetrack(cGame* game, const TrackLoadRecord& words, std::vector<std::unique_ptr<czrCar>>& carts);

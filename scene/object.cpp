@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/finite.h"
+
 namespace {
 
 constexpr double kCoincident = 1e-8;
@@ -76,16 +78,6 @@ void ctObject::normalize_rotation(cQuaternion& q)
     q.w /= length;
 }
 
-bool ctObject::finite(const cVector3D& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool ctObject::finite(const cQuaternion& q)
-{
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
-
 void ctObject::write_field(ByteWriter& out, const cVector3D& value)
 {
     put(out, value);
@@ -126,7 +118,7 @@ bool ctObject::read_placement(ByteReader& in)
     cQuaternion read_rotation;
     float read_radius = 0;
     bool whole = read_field(in, read_position) && read_field(in, read_rotation) && in.f32(read_radius);
-    if (!whole || !finite(read_position) || !finite(read_rotation) || !std::isfinite(read_radius)) return false;
+    if (!whole || !fits_float(read_position) || !fits_float(read_rotation) || !fits_float(read_radius)) return false;
     normalize_rotation(read_rotation);
     position = read_position;
     rotation = read_rotation;

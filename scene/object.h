@@ -47,8 +47,6 @@ protected:
     // Divides all four components by the quaternion's length; a zero (or
     // non-finite) quaternion is left as it is.
     static void normalize_rotation(cQuaternion& rotation);
-    static bool finite(const cVector3D& v);
-    static bool finite(const cQuaternion& q);
     // A vector or quaternion through its own packed form; a short span fails
     // the writer or reader.
     static void write_field(ByteWriter& out, const cVector3D& value);

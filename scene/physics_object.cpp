@@ -1,6 +1,6 @@
 #include "scene/physics_object.h"
 
-#include <cmath>
+#include "base/finite.h"
 
 namespace {
 
@@ -120,8 +120,8 @@ bool ctPhysicsObject::read_body(ByteReader& in)
     ctPhysicsObject read;
     if (!read.read_placement(in)) return false;
     for (cVector3D* v : {&read.velocity, &read.motion_a, &read.motion_b, &read.motion_c})
-        if (!read_field(in, *v) || !finite(*v)) return false;
-    if (!in.f32(read.mass) || !std::isfinite(read.mass)) return false;
+        if (!read_field(in, *v) || !fits_float(*v)) return false;
+    if (!in.f32(read.mass) || !fits_float(read.mass)) return false;
     copy_physics_state(*this, read);
     return true;
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/finite.h"
+
 cVantorSyncedPhysicsObject::cVantorSyncedPhysicsObject()
     : snapshot(std::make_unique<ctPhysicsObject>(*this))
 {
@@ -72,8 +74,8 @@ int cVantorSyncedPhysicsObject::read_sync_state(const uint8_t* buffer, size_t si
                        read_field(in, read_motion_b) && read_field(in, read_motion_c);
     if (!whole || !std::isfinite(time)) return -1;
     for (const cVector3D* v : {&read_position, &read_velocity, &read_motion_a, &read_motion_b, &read_motion_c})
-        if (!finite(*v)) return -1;
-    if (!finite(read_rotation)) return -1;
+        if (!fits_float(*v)) return -1;
+    if (!fits_float(read_rotation)) return -1;
 
     for (ctPhysicsObject* body : {static_cast<ctPhysicsObject*>(this), snapshot.get()}) {
         body->position = read_position;

@@ -64,6 +64,25 @@ TEST(StringsCase, FoldsOnlyAsciiLetters)
     EXPECT_STREQ(lower, "hello, world! @[`{ z\xc9");
 }
 
+// Every byte value once: only the C0 controls and DEL change; the bytes
+// after the terminator are not touched.
+TEST(StringsControlBytes, BecomeQuestionMarksAndNothingElseChanges)
+{
+    std::string every, expected;
+    for (int byte = 1; byte < 256; ++byte) {
+        every += char(byte);
+        expected += byte < 0x20 || byte == 0x7f ? '?' : char(byte);
+    }
+    std::unique_ptr<char[]> text = exact_copy(every);
+    __mystring_replace_control_bytes(text.get());
+    EXPECT_EQ(std::string(text.get()), expected);
+
+    char name[] = "A\x1b[2J\x07\nB\0\x1b";
+    __mystring_replace_control_bytes(name);
+    EXPECT_STREQ(name, "A?[2J??B");
+    EXPECT_EQ(name[9], '\x1b');
+}
+
 TEST(StringsCopy, CopiesAtMostSizeMinusOneBytes)
 {
     struct Case {

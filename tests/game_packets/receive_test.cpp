@@ -347,6 +347,22 @@ std::function<bool(__cNetPacketBase*)> reads_update()
     };
 }
 
+std::function<bool(__cNetPacketBase*)> reads_teleport()
+{
+    return [](__cNetPacketBase* p) {
+        czrTeleport teleport;
+        return read_as<czrpCarTeleport>(p, &teleport);
+    };
+}
+
+std::function<bool(__cNetPacketBase*)> reads_impulse()
+{
+    return [](__cNetPacketBase* p) {
+        cVector3D impulse;
+        return read_as<czrpImpulse>(p, &impulse);
+    };
+}
+
 std::string dropped(uint16_t type, const char* why)
 {
     return "ERROR: Dropped packet of Type " + std::to_string(type) + ": " + why + "\n";
@@ -374,6 +390,14 @@ TEST(GamePacketReceive, ForgedPacketsAreDroppedWithOneLine)
     ByteWriter impulse_out(impulse_inf.data(), impulse_inf.size());
     impulse_out.zeros(8);
     for (double v : {0.0, kInfinity, 0.0}) impulse_out.f64(v);
+    // Finite as doubles, infinite in the floats a cart's body is kept and sent in.
+    czrTeleport far;
+    far.position.z = 1e300;
+    czrpCarTeleport far_away(far);
+    far = czrTeleport();
+    far.rotation.x = -1e39;
+    czrpCarTeleport far_turned(far);
+    czrpImpulse huge_impulse(cVector3D(1e300, 0, 0));
 
     const HostileCase cases[] = {
         {"20004 one byte short of a body", dynamic_image(20004, body83), reads_body(), dropped(20004, "too short")},
@@ -414,18 +438,16 @@ TEST(GamePacketReceive, ForgedPacketsAreDroppedWithOneLine)
          reads_update(), dropped(30012, "too short")},
         {"30012 with a NaN state", dynamic_image(30012, update_payload(1, 0, 1, true, nan_state)), reads_update(),
          dropped(30012, "value not finite")},
-        {"30011 with a NaN rotation", fixed_image(30011, 76, teleport_nan),
-         [](__cNetPacketBase* p) {
-             czrTeleport teleport;
-             return read_as<czrpCarTeleport>(p, &teleport);
-         },
+        {"30011 with a NaN rotation", fixed_image(30011, 76, teleport_nan), reads_teleport(),
          dropped(30011, "value not finite")},
-        {"30013 with an infinite impulse", fixed_image(30013, 32, impulse_inf),
-         [](__cNetPacketBase* p) {
-             cVector3D impulse;
-             return read_as<czrpImpulse>(p, &impulse);
-         },
+        {"30013 with an infinite impulse", fixed_image(30013, 32, impulse_inf), reads_impulse(),
          dropped(30013, "value not finite")},
+        {"30013 with an impulse beyond a float", wire_of(huge_impulse), reads_impulse(),
+         dropped(30013, "value not finite")},
+        {"30011 with a position beyond a float", wire_of(far_away), reads_teleport(),
+         dropped(30011, "value not finite")},
+        {"30011 with a rotation beyond a float", wire_of(far_turned), reads_teleport(),
+         dropped(30011, "value not finite")},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -182,6 +182,23 @@ TEST_F(ClientPlayTest, ChatFromTheHostIsShown)
     EXPECT_EQ(game->chat.lines[0], "#C6668Bob#C4448: #C8888hi");
 }
 
+// A host may send names and chat full of control bytes: this side shows
+// them as '?' and keeps every other byte.
+TEST_F(ClientPlayTest, ControlBytesInRosterNamesAndChatBecomeQuestionMarks)
+{
+    welcomed(1);
+    std::string roster(kPlayerSlots * 64, '\0');
+    roster[0] = 2;
+    roster.replace(2, 12, "A\x1b[2J\x07\nB\x7f\xe9#C");
+    fake_game().from_server = forged(kPacketRoster, roster, false);
+    step();
+    EXPECT_STREQ(slot(0).name, "A?[2J??B?\xe9#C");
+
+    fake_game().from_server = chat_bytes("#C6668Bob#C4448: #C8888x\x1b]0;owned\x07\ny %s\r\xe9");
+    step();
+    EXPECT_EQ(game->chat.lines[0], "#C6668Bob#C4448: #C8888x?]0;owned??y %s?\xe9");
+}
+
 TEST_F(ClientPlayTest, ClientPacketsFromTheHostOnlyPrintTheWrongSideLine)
 {
     welcomed(1);
@@ -267,16 +284,46 @@ TEST_F(ClientPlayTest, ARacetrackLoadBuildsTheCartsAndTheTrackAndEntersTheRace)
     EXPECT_EQ(game->music_position, 0);
 }
 
-TEST_F(ClientPlayTest, ACartAlreadyRegisteredIsNotSpawnedAgain)
+TEST_F(ClientPlayTest, ACartIdSentTwiceInOneLoadIsSpawnedOnce)
 {
     welcomed(1);
-    fake_game().from_server = racetrack_bytes({cart(0, 11)});
-    step();
-    czrCar* first = cartRegistry.find(11);
-    fake_game().from_server = racetrack_bytes({cart(0, 11), cart(1, 12)});
+    fake_game().from_server = racetrack_bytes({cart(0, 11), cart(1, 11), cart(1, 12)});
     const std::string printed = step();
-    EXPECT_EQ(cartRegistry.find(11), first);
-    EXPECT_EQ(count_of(printed, "Spawning ship"), 1) << printed;
+    EXPECT_EQ(count_of(printed, "Spawning ship: 11\n"), 1) << printed;
+    EXPECT_EQ(cartRegistry.objects.count(), 2u);
+    ASSERT_NE(cartRegistry.find(11), nullptr);
+    EXPECT_EQ(cartRegistry.find(11)->owner_slot, 0) << "the first cart of the id stays";
+}
+
+// A host may send load after load without a return to the lobby between
+// them: each replaces the race before, so no load leaves more carts than it
+// carries, even one whose track cannot be built.
+TEST_F(ClientPlayTest, ALoadInTheRaceReplacesTheCartsOfTheRaceBefore)
+{
+    welcomed(1);
+    fake_game().from_server = racetrack_bytes({cart(0, 11), cart(1, 12)});
+    step();
+    ASSERT_EQ(game->program_state, kStateClientRace);
+    czrProjectile* shot = new czrProjectile;
+    shot->sync_id = 5;
+    projectileRegistry.register_object(shot);
+
+    fake_game().from_server = racetrack_bytes({cart(2, 21), cart(1, 22), cart(0, 23)});
+    const std::string printed = step();
+    EXPECT_EQ(count_of(printed, "Spawning ship"), 3) << printed;
+    EXPECT_EQ(game->program_state, kStateClientRace);
+    EXPECT_EQ(cartRegistry.objects.count(), 3u);
+    EXPECT_EQ(cartRegistry.find(11), nullptr);
+    EXPECT_EQ(cartRegistry.find(12), nullptr);
+    EXPECT_EQ(projectileRegistry.find(5), nullptr);
+    EXPECT_EQ(slot(1).car_sync_id, 22u);
+    ASSERT_NE(cartRegistry.find(22), nullptr);
+    EXPECT_NE(cartRegistry.find(22)->controller, nullptr);
+
+    fake_game().from_server = racetrack_bytes({cart(1, 31)}, 0);
+    step();
+    EXPECT_EQ(game->program_state, kStateClientLobby);
+    EXPECT_EQ(cartRegistry.objects.count(), 0u);
 }
 
 TEST_F(ClientPlayTest, ATrackThatCannotBeBuiltKeepsTheClientInTheLobby)
@@ -346,6 +393,44 @@ TEST_F(ClientPlayTest, ShortOrPoisonedRacePacketsAreDropped)
         TearDown();
     }
     SetUp();
+}
+
+// 1e300 is finite as a double but infinite in the floats our cart is kept
+// and posted in: such an impulse or teleport is refused like a NaN one.
+TEST_F(ClientPlayTest, AnImpulseOrTeleportBeyondAFloatIsRefusedAndOurCartStaysFinite)
+{
+    welcomed(1);
+    fake_game().from_server = racetrack_bytes({cart(0, 11), cart(1, 12)});
+    step();
+    czrCar* own = cartRegistry.find(12);
+    ASSERT_NE(own, nullptr);
+    czrpImpulse push(cVector3D(6, 0, 0));
+    fake_game().from_server = wire_of(push);
+    EXPECT_EQ(step(), "");
+    EXPECT_EQ(own->velocity.x, 1) << "an impulse of 6 moves a cart of mass 6 at 1";
+
+    czrpImpulse huge(cVector3D(1e300, 0, 0));
+    czrTeleport far;
+    far.sync_id = 12;
+    far.position = cVector3D(1e300, 0, 0);
+    czrpCarTeleport away(far);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* printed;
+    } cases[] = {
+        {"impulse", wire_of(huge), "ERROR: Dropped packet of Type 30013: value not finite\n"},
+        {"teleport", wire_of(away), "ERROR: Dropped packet of Type 30011: value not finite\n"},
+    };
+    for (const auto& c : cases) {
+        fake_game().from_server = c.bytes;
+        EXPECT_EQ(step(), c.printed) << c.what;
+        EXPECT_EQ(own->velocity.x, 1) << c.what;
+        EXPECT_EQ(own->position.x, 0) << c.what;
+        const ctPhysicsObject body(*own);
+        ctPhysicsObject posted;
+        EXPECT_TRUE(czrpPostMovement(body).read(&posted)) << c.what << ": the body we post is finite";
+    }
 }
 
 TEST_F(ClientPlayTest, CarUpdatesSetTheRanks)

@@ -454,6 +454,36 @@ TEST_F(HostPlayTest, ChatIsForwardedToEveryoneWithTheSendersName)
     EXPECT_EQ(game->chat.lines[0], line);
 }
 
+// A stranger's name and chat may hold terminal escapes, bells and line
+// breaks: the host prints, stores and forwards them with those bytes as '?',
+// and keeps the printable bytes, 0x80..0xff, '#' colour codes and '%'.
+TEST_F(HostPlayTest, ControlBytesInANameOrAChatLineBecomeQuestionMarks)
+{
+    ASSERT_EQ(joined(4, "Ann"), 1);
+    connect(5, join_bytes("A\x1b[2J\x07\nB"));
+    EXPECT_EQ(step(), "join request from 127.0.0.1 ... A?[2J??B joined in slot 2\n");
+    EXPECT_STREQ(slot(2).name, "A?[2J??B");
+    std::string roster;
+    for (const FakeSend& send : fake_game().sends)
+        if (send.id == 4 && send.type() == kPacketRoster) roster = payload_of(send);
+    ASSERT_EQ(roster.size(), size_t(kPlayerSlots * czrRosterEntry::kSize));
+    EXPECT_EQ(roster.substr(2 * 64 + 2, 9), std::string("A?[2J??B\0", 9));
+
+    fake_game().sends.clear();
+    fake_game().peers[5].pending = chat_bytes("x\x1b]0;owned\x07\ny %s%n \x7f#C0888\xe9");
+    const std::string line = "#C6668A?[2J??B#C4448: #C8888x?]0;owned??y %s%n ?#C0888\xe9";
+    EXPECT_EQ(step(), "forwarding chat: " + line + "\n");
+    for (uint16_t id : {4, 5}) {
+        ASSERT_EQ(fake_game().count_sent(id, kPacketChat), 1) << id;
+        for (const FakeSend& send : fake_game().sends) {
+            if (send.id == id && send.type() == kPacketChat) {
+                EXPECT_STREQ(payload_of(send).c_str(), line.c_str());
+            }
+        }
+    }
+    EXPECT_EQ(game->chat.lines[0], line);
+}
+
 TEST_F(HostPlayTest, TheHostsOwnChatIsRelayed)
 {
     ASSERT_EQ(joined(4, "Ann"), 1);

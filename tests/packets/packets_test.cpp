@@ -182,6 +182,8 @@ TEST(ParticleBurst, ParticlesThatCouldNotBeDrawnSafelyAreDropped)
         {"life not a number", [&](ParticleBurst& b) { b.life_min = nan; }, false},
         {"life overflows", [](ParticleBurst& b) { b.life_min = 3e38f, b.life_range = 3e38f; }, false},
         {"position infinite", [](ParticleBurst& b) { b.position.x = HUGE_VAL; }, false},
+        {"position beyond a float", [](ParticleBurst& b) { b.position.y = -1e300; }, false},
+        {"velocity beyond a float", [](ParticleBurst& b) { b.velocity.x = 1e39; }, false},
         {"velocity not a number", [](ParticleBurst& b) { b.velocity.z = NAN; }, false},
         {"speed infinite", [&](ParticleBurst& b) { b.speed_min = inf; }, false},
         {"colour infinite", [&](ParticleBurst& b) { b.colour.g = inf; }, false},

@@ -27,15 +27,20 @@ void welcome(cGame& game)
     game.update_program(&dt);
 }
 
-// Our slot and the host's are slots or none, and every roster name is terminated.
+// Our slot and the host's are slots or none, every roster name is terminated,
+// no name or chat line holds a control byte, and no more carts are held than
+// one load carries.
 void check_state(cGame& game)
 {
+    check(cartRegistry.objects.count() <= uint32_t(kPlayerSlots));
     check(game.own_slot >= kNoSlot && game.own_slot < kPlayerSlots);
     check(game.host_slot >= kNoSlot && game.host_slot < kPlayerSlots);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         check(memchr(game.player(slot)->name, 0, kPlayerNameSize) != nullptr);
+        check(!holds_control_byte(game.player(slot)->name));
         check(game.player(slot)->species < kSpeciesCount);
     }
+    for (const std::string& line : game.chat.lines) check(!holds_control_byte(line.c_str()));
 }
 
 }  // namespace

@@ -37,12 +37,15 @@ void seat_honest_players(cGame& game)
     game.update_program(&dt);
 }
 
-// No two joined slots share a transport id, and every name is terminated.
+// No two joined slots share a transport id, every name is terminated, and
+// no name or chat line holds a control byte.
 void check_slots(cGame& game)
 {
+    for (const std::string& line : game.chat.lines) check(!holds_control_byte(line.c_str()));
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         const player_record* record = game.player(slot);
         check(memchr(record->name, 0, kPlayerNameSize) != nullptr);
+        check(!holds_control_byte(record->name));
         check(record->species < kSpeciesCount);
         if (slot == game.own_slot || record->state != kSlotInUse) continue;
         check(record->link.connection_id < kTransportIds);

@@ -21,6 +21,7 @@ void check(bool condition)
 void check_name(const char* name)
 {
     check(memchr(name, 0, kPlayerNameSize) != nullptr);
+    check(!holds_control_byte(name));
 }
 
 template <class Packet, class Record>
@@ -35,7 +36,7 @@ void read_packet(__cNetPacketBase* packet)
     switch (packet->type) {
     case kPacketChat: {
         auto* chat = packet_cast<cVantorChatPacket<kPacketMagic>>(packet);
-        check(chat && strlen(chat->text()) < kChatPayloadSize);
+        check(chat && strlen(chat->text()) < kChatPayloadSize && !holds_control_byte(chat->text()));
         break;
     }
     case kPacketParticleBurst: {

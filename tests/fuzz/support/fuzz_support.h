@@ -15,6 +15,15 @@ void quiet_standard_output();
 // (removed at exit) and returns its path.
 std::string scratch_file(const std::string& name, const uint8_t* data, size_t size);
 
+// Whether text holds, before its terminator, a byte below 0x20 or the byte
+// 0x7f, which no name or chat line from a peer keeps.
+inline bool holds_control_byte(const char* text)
+{
+    for (; *text; ++text)
+        if (uint8_t(*text) < 0x20 || *text == 0x7f) return true;
+    return false;
+}
+
 // Takes the fuzzer's bytes from the front; past the end every take yields zeros.
 class FuzzInput {
 public:
