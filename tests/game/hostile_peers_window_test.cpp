@@ -19,9 +19,10 @@ namespace {
 constexpr int kTransportIds = 64;
 constexpr int kClientSlots = 15;
 // With an update interval of 1 the host's cart updates go out every 0.0625 s;
-// a race that cannot send one for more than a quarter second has stalled.
+// a race that cannot send one for eight periods has stalled. (A frame drawn
+// in software now and then takes a fifth of a second.)
 constexpr double kUpdatePeriod = 0.0625;
-constexpr double kLongestUpdateGap = 0.25;
+constexpr double kLongestUpdateGap = 0.5;
 constexpr double kRaceSeconds = 4;
 // 15 s of bursts kept whole would be some 150,000 particles, over 16 MiB.
 constexpr long kMostGrowthKib = 8 * 1024;

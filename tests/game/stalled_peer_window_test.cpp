@@ -27,8 +27,9 @@ namespace {
 
 constexpr uint16_t kGamePort = 2052;
 // The host's keep-alives (lobby) and cart updates (race) go out every
-// 0.0625 s with an update interval of 1; a gap longer than this is a stall.
-constexpr double kLongestGap = 0.25;
+// 0.0625 s with an update interval of 1; a gap of eight periods is a stall.
+// (A frame drawn in software now and then takes a fifth of a second.)
+constexpr double kLongestGap = 0.5;
 
 std::string wire_of(__cNetPacketBase& packet)
 {
