@@ -68,19 +68,14 @@ int particle_burst_count(const ParticleBurst& burst)
     return burst.count < kMaxBurstParticles ? burst.count : kMaxBurstParticles;
 }
 
-static double unit_draw()
-{
-    return __mRandom_unit();
-}
-
 bool draw_burst_particle(const ParticleBurst& burst, BurstParticle* particle)
 {
     BurstParticle drawn;
-    drawn.size = float(burst.size_min + unit_draw() * burst.size_range);
-    drawn.life = float(burst.life_min + unit_draw() * burst.life_range);
+    drawn.size = float(burst.size_min + __mRandom_unit() * burst.size_range);
+    drawn.life = float(burst.life_min + __mRandom_unit() * burst.life_range);
     cVector3D direction;
     __nsVector3d_on_unit_sphere(&direction);
-    double speed = burst.speed_min + unit_draw() * burst.speed_range;
+    double speed = burst.speed_min + __mRandom_unit() * burst.speed_range;
     drawn.velocity = cVector3D(burst.velocity.x + direction.x * speed, burst.velocity.y + direction.y * speed,
                                burst.velocity.z + direction.z * speed);
     drawn.position = burst.position;
