@@ -35,5 +35,6 @@ void start_race(cGame* game);
 // A client's side of the packet: every joined player on the first lap in a
 // place of his own, in slot order, the load's carts in place of those of any
 // race before, the user controller on its own, the track, and the race. A
-// track the words cannot build leaves the race where it was (false).
+// track the words cannot build puts the client in the lobby, out of any race
+// it was in (false).
 bool load_racetrack(cGame* game, const TrackLoadRecord& words, std::vector<std::unique_ptr<czrCar>>& carts);
