@@ -1,5 +1,6 @@
 #include "game/packets.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "base/finite.h"
@@ -77,6 +78,13 @@ czrJoinRequest join_request_from(const uint8_t* payload)
     read_player_name(request.name, payload);
     request.species = checked_species(payload[kPlayerNameSize]);
     return request;
+}
+
+// Every impulse and every drive divides by a cart's mass: zero or a subnormal
+// mass turns an ordinary push infinite, and a negative one reverses it.
+bool usable_mass(float mass)
+{
+    return mass > 0 && std::isnormal(mass);
 }
 
 }  // namespace
@@ -255,6 +263,10 @@ bool czrpRacetrackLoad::read(czrRacetrack* racetrack) const
         const uint8_t* record = in.take(czrCar::kRecordSize);
         if (!record || car->read_sync_record(record, czrCar::kRecordSize) != czrCar::kRecordSize) {
             refuse_packet(kType, "value not finite");
+            return false;
+        }
+        if (!usable_mass(car->mass)) {
+            refuse_packet(kType, "mass not a positive normal number");
             return false;
         }
         read.carts.push_back(std::move(car));

@@ -210,7 +210,8 @@ public:
     // The cart's species, then its record.
     void append_cart(const czrCar& car);
     // False, with an error line, when the count exceeds 16 or the carts the
-    // bytes hold, or a cart body is not finite. Each cart is built of the
+    // bytes hold, a cart body is not finite, or a cart's mass is not a
+    // positive normal number. Each cart is built of the
     // species sent before its record; the record's own species then holds.
     bool read(czrRacetrack* racetrack) const;
 };
