@@ -112,6 +112,18 @@ bool starts_with_join_header(const uint8_t* bytes, size_t count)
            header.type == kPacketRequestJoin;
 }
 
+bool may_begin_join_request(const uint8_t* bytes, size_t count)
+{
+    // The object word before the magic, and the spare bytes and length after
+    // the type, may hold anything.
+    constexpr size_t kMagicAt = 4, kTypeEnd = 10;
+    uint8_t header[kPacketHeaderSize];
+    write_packet_header(header, kPacketMagic, kPacketRequestJoin, 0);
+    for (size_t i = kMagicAt; i < kTypeEnd && i < count; ++i)
+        if (bytes[i] != header[i]) return false;
+    return true;
+}
+
 bool read_join_request(const uint8_t* bytes, size_t count, czrJoinRequest* request)
 {
     if (!starts_with_join_header(bytes, count)) return false;

@@ -62,6 +62,9 @@ public:
 // The host reads joins straight from a new peer's socket: true when the
 // bytes start with a header of type 20001.
 bool starts_with_join_header(const uint8_t* bytes, size_t count);
+// Whether the bytes, as far as they go, may be the start of a join request:
+// its magic and type match wherever they have come.
+bool may_begin_join_request(const uint8_t* bytes, size_t count);
 // The request those bytes carry; false, with an error line, when fewer than
 // the 49 bytes of a whole request came.
 bool read_join_request(const uint8_t* bytes, size_t count, czrJoinRequest* request);

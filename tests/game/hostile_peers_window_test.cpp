@@ -149,6 +149,61 @@ TEST_F(HostilePeersTest, IdleConnectionsAreClosedAndAnHonestJoinIsSeated)
     end_host();
 }
 
+// A relay may split a join request: one that comes as 16 bytes and then 36
+// 0.3 s later is seated, and so is one that comes as 20 bytes and then 32
+// three seconds later. A silent connection and one that sends only junk
+// beside them are still closed about 5 s after their accept.
+TEST_F(HostilePeersTest, AJoinInPiecesIsSeatedAndIdleOrJunkConnectionsAreStillClosed)
+{
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(open_lobby(host, &window));
+    LoopbackPeer quick, slow, silent, junk;
+    LoopbackPeer* peers[] = {&quick, &slow, &silent, &junk};
+    Clock::time_point accepted[4];
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(peers[i]->connect_to(kGamePort));
+        for (int step = 0; step < 500 && count_of(host.output(), "Server - accepting new client") <= i; ++step)
+            usleep(10000);
+        ASSERT_EQ(count_of(host.output(), "Server - accepting new client"), i + 1) << host.output();
+        accepted[i] = Clock::now();
+    }
+    czrpRequestJoin quick_request("Quick", 0), slow_request("Slow", 1);
+    const Bytes quick_join = wire_of(quick_request), slow_join = wire_of(slow_request);
+    const Bytes junk_bytes(20, 'j');
+    ASSERT_TRUE(quick.send_bytes(quick_join.data(), 16));
+    ASSERT_TRUE(slow.send_bytes(slow_join.data(), 20));
+    const Clock::time_point first_pieces = Clock::now();
+    bool quick_rest_sent = false, slow_rest_sent = false;
+    double closed_after[2] = {-1, -1};
+    Clock::time_point last_keep_alive = first_pieces;
+    while (seconds_since(first_pieces) < 8 && (closed_after[0] < 0 || closed_after[1] < 0)) {
+        if (!quick_rest_sent && seconds_since(first_pieces) >= 0.3) {
+            ASSERT_TRUE(quick.send_bytes(quick_join.data() + 16, quick_join.size() - 16));
+            quick_rest_sent = true;
+        }
+        if (!slow_rest_sent && seconds_since(first_pieces) >= 3) {
+            ASSERT_TRUE(slow.send_bytes(slow_join.data() + 20, slow_join.size() - 20));
+            slow_rest_sent = true;
+        }
+        if (seconds_since(last_keep_alive) > 1) {
+            for (LoopbackPeer* seated : {&quick, &slow}) ASSERT_NO_FATAL_FAILURE(send(*seated, czrpBare(kPacketKeepAlive)));
+            if (closed_after[1] < 0) junk.offer_bytes(junk_bytes.data(), junk_bytes.size());
+            last_keep_alive = Clock::now();
+        }
+        for (int i = 0; i < 2; ++i)
+            if (closed_after[i] < 0 && peers[2 + i]->sees_close(5)) closed_after[i] = seconds_since(accepted[2 + i]);
+    }
+    EXPECT_NE(host.output().find("Quick joined in slot 1\n"), std::string::npos) << host.output();
+    EXPECT_NE(host.output().find("Slow joined in slot 2\n"), std::string::npos) << host.output();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GE(closed_after[i], 4.5) << (i ? "junk" : "silent");
+        EXPECT_LE(closed_after[i], 6.5) << (i ? "junk" : "silent");
+    }
+    EXPECT_EQ(count_of(host.output(), "booted"), 0) << host.output();
+
+    end_host();
+}
+
 // Fifteen raw peers join and close without a quit, enough to take every
 // slot, and between them five more reset their connections the moment they
 // have asked, as a churn of connections would: the slots are free at once,
