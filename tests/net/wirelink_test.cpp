@@ -74,6 +74,19 @@ protected:
         ASSERT_EQ(net->net_start_server(), 0);
     }
 
+    // A server on port whose listen queue queued fills, so it answers no
+    // further connection attempt, as a firewall that drops would; its
+    // listening socket in *listener.
+    void unanswering_server(LoopbackPeer& queued, int* listener)
+    {
+        port = free_port();
+        ASSERT_NE(port, 0);
+        *listener = occupy_port(port, false, 0);
+        ASSERT_GE(*listener, 0);
+        ASSERT_TRUE(queued.connect_to(port));
+        ASSERT_TRUE(net->net_init(port));
+    }
+
     // Polls until done() holds, at most about two seconds.
     bool poll_until(const std::function<bool()>& done)
     {
@@ -369,13 +382,9 @@ double seconds_of(const timeval& t)
 // never been; a server with room is reached again afterwards.
 TEST_F(WirelinkTest, AClientGivesUpOnAServerThatNeverAnswers)
 {
-    port = free_port();
-    ASSERT_NE(port, 0);
-    int listener = occupy_port(port, false, 0);
-    ASSERT_GE(listener, 0);
     LoopbackPeer queued;
-    ASSERT_TRUE(queued.connect_to(port));
-    ASSERT_TRUE(net->net_init(port));
+    int listener = -1;
+    ASSERT_NO_FATAL_FAILURE(unanswering_server(queued, &listener));
 
     // Installed without SA_RESTART, the test's timer would also end a
     // connect that waits for ever, after 20 s.
@@ -423,13 +432,9 @@ TEST_F(WirelinkTest, AClientGivesUpOnAServerThatNeverAnswers)
 // SIGALRM of the open is left pending for a later unblock to deliver.
 TEST_F(WirelinkTest, AClientGivesUpOnAServerThatNeverAnswersWithTheAlarmSignalBlocked)
 {
-    port = free_port();
-    ASSERT_NE(port, 0);
-    int listener = occupy_port(port, false, 0);
-    ASSERT_GE(listener, 0);
     LoopbackPeer queued;
-    ASSERT_TRUE(queued.connect_to(port));
-    ASSERT_TRUE(net->net_init(port));
+    int listener = -1;
+    ASSERT_NO_FATAL_FAILURE(unanswering_server(queued, &listener));
     sigset_t alarm, before;
     sigemptyset(&alarm);
     sigaddset(&alarm, SIGALRM);
