@@ -63,8 +63,6 @@ bool cVantorParticleSystem::add_received(const cVector3D& position, const cVecto
                         std::clamp(size, 0.0f, kMaxReceivedSize), true);
 }
 
-
-
 void cVantorParticleSystem::update(float dt, const cVector3D& eye, const cMatrix3D& camera)
 {
     const cVector3D axis(camera.m[2], camera.m[5], camera.m[8]);

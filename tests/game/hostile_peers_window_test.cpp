@@ -186,7 +186,8 @@ TEST_F(HostilePeersTest, AJoinInPiecesIsSeatedAndIdleOrJunkConnectionsAreStillCl
             slow_rest_sent = true;
         }
         if (seconds_since(last_keep_alive) > 1) {
-            for (LoopbackPeer* seated : {&quick, &slow}) ASSERT_NO_FATAL_FAILURE(send(*seated, czrpBare(kPacketKeepAlive)));
+            for (LoopbackPeer* seated : {&quick, &slow})
+                ASSERT_NO_FATAL_FAILURE(send(*seated, czrpBare(kPacketKeepAlive)));
             if (closed_after[1] < 0) junk.offer_bytes(junk_bytes.data(), junk_bytes.size());
             last_keep_alive = Clock::now();
         }
@@ -376,7 +377,8 @@ TEST_F(HostilePeersTest, ParticleBurstsOfAnySizeAnywhereLeaveTheRaceOnTime)
         if (packet) packet->destroy();
     }
     const Clock::time_point flood_end = flood + std::chrono::milliseconds(int(kFloodSeconds * 1000));
-    const auto during = std::count_if(updates.begin(), updates.end(), [&](Clock::time_point at) { return at < flood_end; });
+    const auto during =
+        std::count_if(updates.begin(), updates.end(), [&](Clock::time_point at) { return at < flood_end; });
     EXPECT_GE(sent, 95);
     EXPECT_GE(during, long(kFloodSeconds / kUpdatePeriod / 2));
     EXPECT_GE(long(updates.size()) - during, long(kAfterSeconds / kUpdatePeriod / 2));
