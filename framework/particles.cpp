@@ -29,23 +29,38 @@ float cVantorParticle::fade() const
     return life_initial == 0 ? 0.0f : life / life_initial;
 }
 
-bool cVantorParticleSystem::add(const cVector3D& position, const cVector3D& velocity, const cColor& colour,
-                                float life, float size)
+// The projection divides by the depth: bounding the size by it bounds the pixels.
+float cVantorParticle::drawn_size() const
+{
+    if (!received) return size;
+    return std::min(size, std::fabs(depth) * kReceivedSizePerDepth);
+}
+
+bool cVantorParticleSystem::add_particle(const cVector3D& position, const cVector3D& velocity, const cColor& colour,
+                                         float life, float size, bool received)
 {
     if (!fits_double(position) || !fits_double(velocity) || !fits_float(colour) || !fits_float(life) ||
         !fits_float(size))
         return false;
     cVantorParticle particle;
     particle.init(position, velocity, colour, life, size);
+    particle.received = received;
     particles.push_back(particle);
     return true;
+}
+
+bool cVantorParticleSystem::add(const cVector3D& position, const cVector3D& velocity, const cColor& colour,
+                                float life, float size)
+{
+    return add_particle(position, velocity, colour, life, size, false);
 }
 
 bool cVantorParticleSystem::add_received(const cVector3D& position, const cVector3D& velocity, const cColor& colour,
                                          float life, float size)
 {
     if (particles.size() >= kReceivedFill) return false;
-    return add(position, velocity, colour, std::min(life, kMaxReceivedLife), size);
+    return add_particle(position, velocity, colour, std::min(life, kMaxReceivedLife),
+                        std::clamp(size, 0.0f, kMaxReceivedSize), true);
 }
 
 void cVantorParticleSystem::update(float dt, const cVector3D& eye, const cMatrix3D& camera)
@@ -94,7 +109,8 @@ void cVantorParticleSystem::draw(const cMatrix3D& camera, cLight* light) const
         setup.use_shader_light = 1;
         setup.additive = 0;
         ctRendererQuad quad(&setup);
-        ctScaledTransform place(particle.position, facing, cVector3D(particle.size, particle.size, particle.size));
+        const double size = particle.drawn_size();
+        ctScaledTransform place(particle.position, facing, cVector3D(size, size, size));
         place.begin_transform();
         draw_renderer(&quad);
         place.end_transform();

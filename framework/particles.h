@@ -13,16 +13,25 @@
 class cLight;
 class ctShaderSet;
 
-// Particles a peer asks for live at most this long, and are added only while
-// the system holds fewer than this many particles of any kind.
+// Particles a peer asks for live at most this long, are no larger than the
+// game's own largest (a trail's), and are added only while the system holds
+// fewer than this many particles of any kind.
 constexpr float kMaxReceivedLife = 3.0f;
+constexpr float kMaxReceivedSize = 1.0f;
 constexpr uint32_t kReceivedFill = 1024;
+// A received particle is drawn no larger than this share of its depth before
+// the eye, so however near the camera a peer puts them, a full system of
+// them covers a few screens' worth of pixels at most.
+constexpr float kReceivedSizePerDepth = 1.0f / 16;
 
 class cVantorParticle {
 public:
     void init(const cVector3D& position, const cVector3D& velocity, const cColor& colour, float life, float size);
     // life / life_initial; 0 for a particle made with no life.
     float fade() const;
+    // The edge scale the quad is drawn at: size, but for a received particle
+    // no more than kReceivedSizePerDepth of its depth.
+    float drawn_size() const;
 
     cVector3D position;
     cVector3D velocity;  // units per second
@@ -31,6 +40,7 @@ public:
     cColor colour;
     float depth = 0;  // along the camera's third axis, as of the last update
     float size = 0;   // edge scale of the quad
+    bool received = false;  // sent by a peer
 };
 
 class cVantorParticleSystem {
@@ -44,9 +54,10 @@ public:
     // False, adding nothing, for a number that is not finite: the depth sort
     // cannot order such a particle.
     bool add(const cVector3D& position, const cVector3D& velocity, const cColor& colour, float life, float size);
-    // add for a particle a peer sent: its life cut to kMaxReceivedLife, and
-    // false, adding nothing, once the system is filled to kReceivedFill. The
-    // program's own particles (add) are never refused for the fill.
+    // add for a particle a peer sent: its life cut to kMaxReceivedLife, its
+    // size to 0..kMaxReceivedSize, and false, adding nothing, once the system
+    // is filled to kReceivedFill. The program's own particles (add) are never
+    // refused for the fill.
     bool add_received(const cVector3D& position, const cVector3D& velocity, const cColor& colour, float life,
                       float size);
     // Moves every particle, measures its depth from the eye along the camera's
@@ -56,9 +67,9 @@ public:
     // the order alpha blending needs.
     void update(float dt, const cVector3D& eye, const cMatrix3D& camera);
     void clear();
-    // Every particle in its order as a quad facing the camera, alpha-blended
-    // by its fade, lit by light in the single-light mode. Nothing is drawn
-    // while no graphics module is bound.
+    // Every particle in its order as a quad facing the camera at its drawn
+    // size, alpha-blended by its fade, lit by light in the single-light mode.
+    // Nothing is drawn while no graphics module is bound.
     void draw(const cMatrix3D& camera, cLight* light) const;
 
     uint32_t count() const { return uint32_t(particles.size()); }
@@ -69,5 +80,8 @@ public:
     ctShaderSet* shaders = nullptr;
 
 private:
+    bool add_particle(const cVector3D& position, const cVector3D& velocity, const cColor& colour, float life,
+                      float size, bool received);
+
     std::vector<cVantorParticle> particles;
 };

@@ -84,7 +84,9 @@ void set_controller(czrCar* car, czrCarAiController* controller)
 
 void apply_impulse(czrCar* car, const cVector3D& impulse)
 {
-    if (car->mass > 0) car->velocity = car->velocity + impulse / double(car->mass);
+    if (!(car->mass > 0)) return;
+    car->velocity = car->velocity + impulse / double(car->mass);
+    car->keep_within_float(car->position);
 }
 
 static void turn(czrCar* car, double dt)
@@ -118,9 +120,11 @@ static void drive_on_track(czrCar* car, double dt)
 void cart_dynamics_step(czrCar* car, const float* dt, bool on_track)
 {
     const double step = *dt;
+    const cVector3D last_position = car->position;
     turn(car, step);
     if (on_track) drive_on_track(car, step);
     car->position = car->position + car->velocity * step;
+    car->keep_within_float(last_position);
 }
 
 void czrCarAiControllerUser::update(float)

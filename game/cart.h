@@ -96,7 +96,8 @@ void build_cart_renderers(czrCar* car);
 
 // Replaces the cart's controller (null removes it) and points it at the cart.
 void set_controller(czrCar* car, czrCarAiController* controller);
-// velocity += impulse / mass; a body without mass is left as it is.
+// velocity += impulse / mass; a body without mass is left as it is. Like
+// every change of a body, it keeps the cart within a float's range.
 void apply_impulse(czrCar* car, const cVector3D& impulse);
 // Turns by motion_b; on the track the velocity keeps only its forward part,
 // takes the drive and drag, and a push that grows with speed up to 35; then

@@ -116,7 +116,7 @@ void cGame::on_client_leave()
 void cGame::on_host_started()
 {
     for (player_record& record : players) record.state = kSlotFree;
-    for (float& seconds : unseated_seconds) seconds = 0;
+    for (UnseatedPeer& peer : unseated) peer = UnseatedPeer();
     own_slot = 0;
     player_record& own = *player(0);
     own.link.slot_index = 0;

@@ -71,8 +71,8 @@ public:
     float update_timer = 0;
     float client_keepalive_timer = 0;
     int16_t repost_count = 0;
-    // The host's: seconds each transport id has been connected without a seat.
-    float unseated_seconds[kTransportIds] = {};
+    // The host's: each transport id connected without a seat.
+    UnseatedPeer unseated[kTransportIds];
 };
 
 // The credits the menu shows: three lines of name and role.

@@ -1,7 +1,9 @@
 // The host's side of a join: a transport id no record holds is read straight
-// from its socket, and a join request there gets a slot or is refused. An id
-// that no join has seated within the game's timeout of its accept is dropped,
-// whatever it sent, so idle connections cannot use up the transport's ids.
+// from its socket, and a join request there gets a slot or is refused. TCP
+// may bring the request in pieces: what has come of it is kept, up to one
+// whole request, until the rest is there. An id that no join has seated
+// within the game's timeout of its accept is dropped, whatever it sent, so
+// idle connections cannot use up the transport's ids.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +13,8 @@
 #include "game/network_play.h"
 #include "game/packets.h"
 
-static const int kJoinReadBytes = 1024;
 static const float kSeatSeconds = kConnectionTimeout;
+static_assert(kJoinRequestBytes == fixed_wire_size(kRequestJoinPayloadSize), "a join request as sent");
 
 static int lowest_free_slot(cGame* game)
 {
@@ -46,11 +48,12 @@ static void send_booted(uint16_t id)
     send_packet(id, nullptr, &booted);
 }
 
-// The next connection the transport accepts on the id starts with no time waited.
+// The next connection the transport accepts on the id starts with no time
+// waited and no bytes.
 static void drop_unseated(cGame* game, network_interface* net, uint16_t id)
 {
     net->net_drop_client(id);
-    game->unseated_seconds[id] = 0;
+    game->unseated[id] = UnseatedPeer();
 }
 
 static void refuse_join(cGame* game, network_interface* net, uint16_t id)
@@ -98,37 +101,58 @@ static void join(cGame* game, network_interface* net, uint16_t id, const czrJoin
     send_roster_to_all(game);
 }
 
-// A peer that has closed or errs reads 0 or less and is dropped at once. One
-// refused during a race keeps its id until its time runs out.
+// The peer's next bytes, up to one whole request; false when the peer has
+// closed or errs (it reads 0 or less). Bytes that cannot begin a request
+// are dropped, with what came before them.
+static bool read_request_bytes(network_interface* net, uint16_t id, UnseatedPeer* peer)
+{
+    const uint32_t room = kJoinRequestBytes - peer->count;
+    const int count = net->net_server_receive(id, peer->bytes + peer->count, int(room));
+    if (count <= 0) return false;
+    peer->count += uint32_t(count) < room ? uint32_t(count) : room;
+    if (!may_begin_join_request(peer->bytes, peer->count)) peer->count = 0;
+    return true;
+}
+
+// What the peer sent is acted on once enough of it is there: a header in
+// the race, which is refused, and a whole request in the lobby.
+static void act_on_request(cGame* game, network_interface* net, uint16_t id, UnseatedPeer* peer)
+{
+    if (game->program_state == kStateHostRace) {
+        if (!starts_with_join_header(peer->bytes, peer->count)) return;
+        printf("...game in progress: booted\n");
+        send_booted(id);
+        peer->count = 0;
+        return;
+    }
+    if (peer->count < kRequestJoinWireSize) return;
+    czrJoinRequest request;
+    if (game->program_state == kStateHostLobby && read_join_request(peer->bytes, peer->count, &request))
+        join(game, net, id, request);
+    peer->count = 0;
+}
+
+// One refused during a race keeps its id until its time runs out; so does
+// one whose request never comes whole, which is then said to be short.
 void check_new_connection(cGame* game, uint16_t id, float dt)
 {
     network_interface* net = __mNetwork_instance()->interface_table;
     if (!net || id >= kTransportIds) return;
-    float& waited = game->unseated_seconds[id];
+    UnseatedPeer& peer = game->unseated[id];
     if (!net->net_is_client_active(id)) {
-        waited = 0;
+        peer = UnseatedPeer();
         return;
     }
-    if (std::isfinite(dt) && dt > 0) waited += dt;
-    if (waited > kSeatSeconds) {
+    if (std::isfinite(dt) && dt > 0) peer.seconds += dt;
+    if (peer.seconds > kSeatSeconds) {
+        if (starts_with_join_header(peer.bytes, peer.count)) refuse_packet(kPacketRequestJoin, "too short");
         drop_unseated(game, net, id);
         return;
     }
     if (!net->net_is_client_ready(id)) return;
-    uint8_t bytes[kJoinReadBytes];
-    const int count = net->net_server_receive(id, bytes, kJoinReadBytes);
-    if (count <= 0) {
+    if (!read_request_bytes(net, id, &peer)) {
         drop_unseated(game, net, id);
         return;
     }
-    const size_t got = size_t(count < kJoinReadBytes ? count : kJoinReadBytes);
-    if (!starts_with_join_header(bytes, got)) return;
-    if (game->program_state == kStateHostRace) {
-        printf("...game in progress: booted\n");
-        send_booted(id);
-        return;
-    }
-    czrJoinRequest request;
-    if (game->program_state == kStateHostLobby && read_join_request(bytes, got, &request))
-        join(game, net, id, request);
+    act_on_request(game, net, id, &peer);
 }

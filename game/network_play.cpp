@@ -121,7 +121,7 @@ bool server_network_update(cGame* game, float* dt)
     for (uint16_t id = 0; id < kTransportIds; ++id) {
         player_record* record = record_on(game, id);
         if (record) {
-            game->unseated_seconds[id] = 0;
+            game->unseated[id] = UnseatedPeer();
             record->link.update(dt, id);
         } else {
             check_new_connection(game, id, *dt);

@@ -15,6 +15,18 @@ constexpr float kRosterTick = 0.25f;
 constexpr float kUpdateTick = 0.0625f;
 constexpr float kClientKeepAliveSeconds = 1.5f;
 constexpr int16_t kMaxReposts = 5;
+// A join request as a client sends it: the header and 33 bytes, padded to
+// whole words.
+constexpr uint32_t kJoinRequestBytes = 52;
+
+// What the host holds of a transport id no join has seated yet: the seconds
+// since its accept, and what has come of a join request, which a stream may
+// bring in pieces; never more than one whole request.
+struct UnseatedPeer {
+    float seconds = 0;
+    uint32_t count = 0;
+    uint8_t bytes[kJoinRequestBytes] = {};
+};
 
 // The host's step: reads every peer, handles their packets, boots the silent,
 // those whose connection closed and those that stopped taking what is sent
@@ -37,5 +49,6 @@ void boot_client(cGame* game, int slot, bool quiet);
 // Forgets everything an earlier server sent, before a new join request goes out.
 void start_joining(cGame* game);
 // The host's check of a transport id no record holds, dt seconds after the
-// last: a join request, or a peer to drop.
+// last: the next bytes of a join request, a whole one to seat, or a peer to
+// drop. Bytes that cannot begin a join request are dropped.
 void check_new_connection(cGame* game, uint16_t id, float dt);

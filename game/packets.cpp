@@ -1,5 +1,6 @@
 #include "game/packets.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "base/finite.h"
@@ -79,6 +80,13 @@ czrJoinRequest join_request_from(const uint8_t* payload)
     return request;
 }
 
+// Every impulse and every drive divides by a cart's mass: zero or a subnormal
+// mass turns an ordinary push infinite, and a negative one reverses it.
+bool usable_mass(float mass)
+{
+    return mass > 0 && std::isnormal(mass);
+}
+
 }  // namespace
 
 void refuse_packet(uint16_t type, const char* reason)
@@ -102,6 +110,18 @@ bool starts_with_join_header(const uint8_t* bytes, size_t count)
     PacketHeader header;
     return read_packet_header(bytes, count, &header) && header.magic == kPacketMagic &&
            header.type == kPacketRequestJoin;
+}
+
+bool may_begin_join_request(const uint8_t* bytes, size_t count)
+{
+    // The object word before the magic, and the spare bytes and length after
+    // the type, may hold anything.
+    constexpr size_t kMagicAt = 4, kTypeEnd = 10;
+    uint8_t header[kPacketHeaderSize];
+    write_packet_header(header, kPacketMagic, kPacketRequestJoin, 0);
+    for (size_t i = kMagicAt; i < kTypeEnd && i < count; ++i)
+        if (bytes[i] != header[i]) return false;
+    return true;
 }
 
 bool read_join_request(const uint8_t* bytes, size_t count, czrJoinRequest* request)
@@ -255,6 +275,10 @@ bool czrpRacetrackLoad::read(czrRacetrack* racetrack) const
         const uint8_t* record = in.take(czrCar::kRecordSize);
         if (!record || car->read_sync_record(record, czrCar::kRecordSize) != czrCar::kRecordSize) {
             refuse_packet(kType, "value not finite");
+            return false;
+        }
+        if (!usable_mass(car->mass)) {
+            refuse_packet(kType, "mass not a positive normal number");
             return false;
         }
         read.carts.push_back(std::move(car));

@@ -62,6 +62,9 @@ public:
 // The host reads joins straight from a new peer's socket: true when the
 // bytes start with a header of type 20001.
 bool starts_with_join_header(const uint8_t* bytes, size_t count);
+// Whether the bytes, as far as they go, may be the start of a join request:
+// its magic and type match wherever they have come.
+bool may_begin_join_request(const uint8_t* bytes, size_t count);
 // The request those bytes carry; false, with an error line, when fewer than
 // the 49 bytes of a whole request came.
 bool read_join_request(const uint8_t* bytes, size_t count, czrJoinRequest* request);
@@ -210,7 +213,8 @@ public:
     // The cart's species, then its record.
     void append_cart(const czrCar& car);
     // False, with an error line, when the count exceeds 16 or the carts the
-    // bytes hold, or a cart body is not finite. Each cart is built of the
+    // bytes hold, a cart body is not finite, or a cart's mass is not a
+    // positive normal number. Each cart is built of the
     // species sent before its record; the record's own species then holds.
     bool read(czrRacetrack* racetrack) const;
 };

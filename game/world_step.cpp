@@ -147,12 +147,14 @@ void projectile_home(czrProjectile* projectile, const czrProjectileType& type, f
 
 void projectile_move(czrProjectile* projectile, const czrProjectileType& type, float dt)
 {
+    const cVector3D last_position = projectile->position;
     if (type.thrust != 0 || type.velocity_gain != 0) {
         const cVector3D push = rotation_matrix(projectile->rotation).column(2) * double(type.thrust) +
                                projectile->velocity * double(type.velocity_gain);
         projectile->velocity = projectile->velocity + push * double(dt);
     }
     projectile->position = projectile->position + projectile->velocity * double(dt);
+    projectile->keep_within_float(last_position);
     projectile->param_c -= dt;
 }
 

@@ -34,12 +34,27 @@ void ctPhysicsObject::copy_physics_state(ctPhysicsObject& destination, const ctP
 
 void ctPhysicsObject::copy_motion_state(ctPhysicsObject& destination, const ctPhysicsObject& source)
 {
+    const cVector3D last_position = destination.position;
     destination.position = source.position;
     destination.rotation = source.rotation;
     destination.velocity = source.velocity;
     destination.motion_a = source.motion_a;
     destination.motion_b = source.motion_b;
     destination.motion_c = source.motion_c;
+    destination.keep_within_float(last_position);
+}
+
+bool ctPhysicsObject::keep_within_float(const cVector3D& last_position)
+{
+    if (fits_float(position) && fits_float(velocity)) return true;
+    stop_at(last_position);
+    return false;
+}
+
+void ctPhysicsObject::stop_at(const cVector3D& last_position)
+{
+    position = last_position;
+    velocity = cVector3D();
 }
 
 bool ctPhysicsObject::collide_with(ctPhysicsObject& other)
@@ -52,8 +67,12 @@ bool ctPhysicsObject::collide_with(ctPhysicsObject& other)
     if (total == 0) return false;
     const double overlap = reach - d.length();
     const cVector3D n = d.normalized();
+    const cVector3D this_before = position;
+    const cVector3D other_before = other.position;
     position = position - n * (overlap * (double(other.mass) / total));
     other.position = other.position + n * (overlap * (double(mass) / total));
+    keep_within_float(this_before);
+    other.keep_within_float(other_before);
     return true;
 }
 
@@ -72,6 +91,8 @@ void ctPhysicsObject::collision_response(cVector3D& out, ctPhysicsObject& other,
     const cVector3D u_other = other.velocity - centre;
     const double closing = u_this.length() + u_other.length();
     const double t = closing == 0 ? 0 : (reach - d.length()) / closing;
+    const cVector3D this_before = position;
+    const cVector3D other_before = other.position;
 
     if (separate) {
         position = position - velocity * t;
@@ -89,6 +110,13 @@ void ctPhysicsObject::collision_response(cVector3D& out, ctPhysicsObject& other,
         velocity = new_this;
         other.velocity = new_other;
     }
+    if (!fits_float(out)) {
+        out = cVector3D();
+        stop_at(this_before);
+        other.stop_at(other_before);
+    }
+    keep_within_float(this_before);
+    other.keep_within_float(other_before);
 }
 
 void ctPhysicsObject::reflect_off(cVector3D& out, const ctObject& other, bool update_velocity, bool separate)
@@ -101,11 +129,17 @@ void ctPhysicsObject::reflect_off(cVector3D& out, const ctObject& other, bool up
     const double t = speed == 0 ? 0 : (reach - e.length()) / speed;
     const cVector3D old_velocity = velocity;
 
+    const cVector3D before = position;
     if (separate) position = position - velocity * t;
     const cVector3D w = reflected(velocity, e.normalized());
     if (separate) position = position + w * t;
     if (update_velocity) velocity = w;
     out = (w - old_velocity) * double(mass);
+    if (!fits_float(out)) {
+        out = cVector3D();
+        stop_at(before);
+    }
+    keep_within_float(before);
 }
 
 void ctPhysicsObject::write_body(ByteWriter& out) const

@@ -28,10 +28,14 @@ public:
     // to the other body. Needs strict overlap; otherwise, and when the masses
     // sum to zero, out is zero and nothing changes. With separate, both bodies
     // are first moved back out of contact along their velocities and then on
-    // along their new ones.
+    // along their new ones. An impulse beyond a float's range could be
+    // neither sent nor applied: both bodies stop where they were and out is
+    // zero.
     virtual void collision_response(cVector3D& out, ctPhysicsObject& other, bool update_velocities, bool separate);
     // This body bounces off an immovable object; out is the change of
-    // momentum. Needs strict overlap; otherwise out is zero and nothing changes.
+    // momentum. Needs strict overlap; otherwise out is zero and nothing
+    // changes. A change beyond a float's range stops the body where it was,
+    // with out zero.
     virtual void reflect_off(cVector3D& out, const ctObject& other, bool update_velocity, bool separate);
 
     // The 84-byte body form. Reading normalises the rotation, and refuses
@@ -45,6 +49,14 @@ public:
     // Position, rotation, velocity and the motion vectors; the destination
     // keeps its own radius and mass.
     static void copy_motion_state(ctPhysicsObject& destination, const ctPhysicsObject& source);
+
+    // The rule every step, contact, impulse and copy of a body ends with: its
+    // position and velocity fit a float, as they are sent and drawn. A body
+    // carried past that goes back to last_position and stops. False when it
+    // had to.
+    bool keep_within_float(const cVector3D& last_position);
+    // Back to last_position, at rest.
+    void stop_at(const cVector3D& last_position);
 
     cVector3D velocity;
     cVector3D motion_a;  // drive vector

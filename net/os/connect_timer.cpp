@@ -1,5 +1,6 @@
 #include "net/os/connect_timer.h"
 
+#include <pthread.h>
 #include <sys/time.h>
 
 #include <csignal>
@@ -45,6 +46,10 @@ TCPsocket open_connection_within(IPaddress* address, unsigned seconds)
     struct sigaction previous_handler = {};
     if (sigaction(SIGALRM, &interrupt, &previous_handler) != 0) return SDLNet_TCP_Open(address);
 
+    sigset_t alarm, previous_mask;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarm, &previous_mask);
     itimerval deadline = {};
     deadline.it_value.tv_sec = time_t(seconds);
     itimerval previous_timer = {};
@@ -54,6 +59,7 @@ TCPsocket open_connection_within(IPaddress* address, unsigned seconds)
     const itimerval off = {};
     itimerval ours_left = {};
     setitimer(ITIMER_REAL, &off, &ours_left);
+    pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
     sigaction(SIGALRM, &previous_handler, nullptr);
     const long long elapsed = microseconds(deadline.it_value) - microseconds(ours_left.it_value);
     const itimerval restored = resumed(previous_timer, elapsed);

@@ -188,3 +188,39 @@ TEST(CartDynamics, ImpulseDividesByMass)
     EXPECT_DOUBLE_EQ(car.velocity.x, 2);
     EXPECT_DOUBLE_EQ(car.velocity.z, -1);
 }
+
+// Values a peer may send, each within a float, that the cart's own step or an
+// impulse would carry past a float's range: the cart stays where it was,
+// stopped, and so is never sent or drawn infinite.
+TEST(CartDynamics, NoStepOrImpulseCarriesTheCartBeyondAFloat)
+{
+    const float dt = 0.01f;
+    const float kSmallestFloat = std::numeric_limits<float>::denorm_min();
+    const struct {
+        const char* what;
+        cVector3D position, velocity;
+        float mass;
+        bool on_track;
+        cVector3D impulse;  // applied instead of a step when not zero
+    } cases[] = {
+        {"a step off the track at the edge", {3.4e38, 0, 0}, {3e38, 0, 0}, 6, false, {}},
+        {"a step on the track at the edge", {0, 0, -3.4e38}, {0, 0, -3e38}, 6, true, {}},
+        {"the drag on a subnormal mass", {5, 0, 0}, {0, 0, -1}, kSmallestFloat, true, {}},
+        {"an impulse that adds up", {5, 0, 0}, {3e38, 0, 0}, 6, false, {3e38, 0, 0}},
+        {"an ordinary impulse on a subnormal mass", {5, 0, 0}, {0, 0, 0}, kSmallestFloat, false, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        czrCar car(c.position, cQuaternion(), 0, 0);
+        car.velocity = c.velocity;
+        car.mass = c.mass;
+        if (finite(c.impulse) && c.impulse.length() > 0)
+            apply_impulse(&car, c.impulse);
+        else
+            cart_dynamics_step(&car, &dt, c.on_track);
+        EXPECT_EQ(car.position.x, c.position.x) << c.what;
+        EXPECT_EQ(car.position.z, c.position.z) << c.what;
+        EXPECT_EQ(car.velocity.length(), 0) << c.what;
+        std::vector<uint8_t> record = record_of(car);
+        for (size_t at = 2; at < 2 + 84; at += 4) EXPECT_TRUE(std::isfinite(f32_at(record, at))) << c.what << " " << at;
+    }
+}

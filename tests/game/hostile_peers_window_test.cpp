@@ -1,8 +1,10 @@
 // A real host under X against raw peers on 127.0.0.1 that hold its
-// connections without joining, join and vanish, or flood its lobby with
-// particle bursts: the host closes the idle ones, frees the slots of the
-// vanished and seats the next honest join, and the race after the bursts
-// runs on time.
+// connections without joining, join and vanish, flood its lobby or its race
+// with particle bursts, or post a cart at the edge of a float's range: the
+// host closes the idle ones, frees the slots of the vanished and seats the
+// next honest join, its race runs on time, and every cart update it sends
+// stays finite.
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/matrix.h"
 #include "tests/game/arrivals.h"
 #include "tests/game/raw_peer.h"
 
@@ -27,16 +30,38 @@ constexpr double kRaceSeconds = 4;
 // 15 s of bursts kept whole would be some 150,000 particles, over 16 MiB.
 constexpr long kMostGrowthKib = 8 * 1024;
 
-Bytes burst_bytes(float life)
+Bytes burst_bytes(float life, float size = 0.2f, const cVector3D& at = cVector3D())
 {
     ParticleBurst burst;
+    burst.position = at;
     burst.colour = cColor(1, 1, 1, 1);
     burst.speed_range = 1;
-    burst.size_min = 0.2f;
+    burst.size_min = size;
     burst.life_min = life;
     burst.count = kMaxBurstParticles;
     cVantorParticleBurstPacket<kPacketMagic> packet(burst);
     return wire_of(packet);
+}
+
+// The cart of the slot in the racetrack load; null when there is none.
+const czrCar* cart_of(const czrRacetrack& racetrack, int slot)
+{
+    for (const auto& cart : racetrack.carts)
+        if (cart->owner_slot == slot) return cart.get();
+    return nullptr;
+}
+
+// The cart's place in a cart update; false when the update has no such cart.
+bool cart_position(const czrCarsUpdate& update, uint32_t sync_id, cVector3D* position)
+{
+    for (const czrSyncEntry& entry : update.carts) {
+        if (entry.sync_id != sync_id) continue;
+        cVantorSyncedPhysicsObject state;
+        if (state.read_sync_state(entry.state, czrpUpdateCars::kCartStateSize, 0.0f) < 0) return false;
+        *position = state.position;
+        return true;
+    }
+    return false;
 }
 
 // The process's resident memory as the kernel counts it; -1 when unknown.
@@ -63,6 +88,15 @@ protected:
     void send(LoopbackPeer& peer, __cNetPacketBase&& packet)
     {
         ASSERT_TRUE(peer.send_bytes(packet.get_wire_data(), packet.get_wire_size()));
+    }
+
+    // A second raw peer joins the lobby as name.
+    void join_as(LoopbackPeer& peer, const char* name, int slot)
+    {
+        ASSERT_TRUE(peer.connect_to(kGamePort));
+        ASSERT_NO_FATAL_FAILURE(send(peer, czrpRequestJoin(name, 0)));
+        ASSERT_TRUE(host.wait_for_output(std::string(name) + " joined in slot " + std::to_string(slot) + "\n"))
+            << host.output();
     }
 
     // The program ends on SIGTERM as it should, having printed no error.
@@ -111,6 +145,62 @@ TEST_F(HostilePeersTest, IdleConnectionsAreClosedAndAnHonestJoinIsSeated)
     int closed = 0;
     for (auto& peer : idle) closed += peer->sees_close(std::max(0, 3000 - int(seconds_since(looked) * 1000)));
     EXPECT_EQ(closed, kTransportIds);
+
+    end_host();
+}
+
+// A relay may split a join request: one that comes as 16 bytes and then 36
+// 0.3 s later is seated, and so is one that comes as 20 bytes and then 32
+// three seconds later. A silent connection and one that sends only junk
+// beside them are still closed about 5 s after their accept.
+TEST_F(HostilePeersTest, AJoinInPiecesIsSeatedAndIdleOrJunkConnectionsAreStillClosed)
+{
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(open_lobby(host, &window));
+    LoopbackPeer quick, slow, silent, junk;
+    LoopbackPeer* peers[] = {&quick, &slow, &silent, &junk};
+    Clock::time_point accepted[4];
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(peers[i]->connect_to(kGamePort));
+        for (int step = 0; step < 500 && count_of(host.output(), "Server - accepting new client") <= i; ++step)
+            usleep(10000);
+        ASSERT_EQ(count_of(host.output(), "Server - accepting new client"), i + 1) << host.output();
+        accepted[i] = Clock::now();
+    }
+    czrpRequestJoin quick_request("Quick", 0), slow_request("Slow", 1);
+    const Bytes quick_join = wire_of(quick_request), slow_join = wire_of(slow_request);
+    const Bytes junk_bytes(20, 'j');
+    ASSERT_TRUE(quick.send_bytes(quick_join.data(), 16));
+    ASSERT_TRUE(slow.send_bytes(slow_join.data(), 20));
+    const Clock::time_point first_pieces = Clock::now();
+    bool quick_rest_sent = false, slow_rest_sent = false;
+    double closed_after[2] = {-1, -1};
+    Clock::time_point last_keep_alive = first_pieces;
+    while (seconds_since(first_pieces) < 8 && (closed_after[0] < 0 || closed_after[1] < 0)) {
+        if (!quick_rest_sent && seconds_since(first_pieces) >= 0.3) {
+            ASSERT_TRUE(quick.send_bytes(quick_join.data() + 16, quick_join.size() - 16));
+            quick_rest_sent = true;
+        }
+        if (!slow_rest_sent && seconds_since(first_pieces) >= 3) {
+            ASSERT_TRUE(slow.send_bytes(slow_join.data() + 20, slow_join.size() - 20));
+            slow_rest_sent = true;
+        }
+        if (seconds_since(last_keep_alive) > 1) {
+            for (LoopbackPeer* seated : {&quick, &slow})
+                ASSERT_NO_FATAL_FAILURE(send(*seated, czrpBare(kPacketKeepAlive)));
+            if (closed_after[1] < 0) junk.offer_bytes(junk_bytes.data(), junk_bytes.size());
+            last_keep_alive = Clock::now();
+        }
+        for (int i = 0; i < 2; ++i)
+            if (closed_after[i] < 0 && peers[2 + i]->sees_close(5)) closed_after[i] = seconds_since(accepted[2 + i]);
+    }
+    EXPECT_NE(host.output().find("Quick joined in slot 1\n"), std::string::npos) << host.output();
+    EXPECT_NE(host.output().find("Slow joined in slot 2\n"), std::string::npos) << host.output();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GE(closed_after[i], 4.5) << (i ? "junk" : "silent");
+        EXPECT_LE(closed_after[i], 6.5) << (i ? "junk" : "silent");
+    }
+    EXPECT_EQ(count_of(host.output(), "booted"), 0) << host.output();
 
     end_host();
 }
@@ -187,6 +277,113 @@ TEST_F(HostilePeersTest, ParticleBurstsInTheLobbyLeaveTheRaceOnTime)
     }
     EXPECT_GE(updates.size(), size_t(kRaceSeconds / kUpdatePeriod / 2));
     EXPECT_LE(longest_gap(updates, race, Clock::now()), kLongestUpdateGap);
+
+    end_host();
+}
+
+// One joined peer posts its cart just inside a float's range, moving at 3e38,
+// for 5 s: the host's step would carry it past, so it stops where it still
+// fits. Every cart update the other peer gets reads as finite, and the host's
+// own cart, driven meanwhile, moves in them.
+TEST_F(HostilePeersTest, ACartPostedAtTheEdgeOfAFloatLeavesEveryCartUpdateFinite)
+{
+    LoopbackPeer hostile, watcher;
+    HostStream hostile_stream(hostile), watcher_stream(watcher);
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(host_with_peer(host, hostile, &window));
+    ASSERT_NO_FATAL_FAILURE(join_as(watcher, "Watcher", 2));
+    czrRacetrack racetrack;
+    ASSERT_NO_FATAL_FAILURE(start_race(host, hostile_stream, window, &racetrack));
+    const czrCar* host_cart = cart_of(racetrack, 0);
+    ASSERT_NE(host_cart, nullptr);
+    const uint32_t host_cart_id = host_cart->sync_id;
+
+    ctPhysicsObject edge(cVector3D(3.4e38, 0, 0), cQuaternion(), 0.65f, 6);
+    edge.velocity = cVector3D(3e38, 0, 0);
+    czrpPostMovement post(edge);
+    hold_keys(display, window, {XK_Up});
+    int updates = 0, refused = 0;
+    std::vector<cVector3D> host_cart_places;
+    const Clock::time_point flood = Clock::now();
+    Clock::time_point last_post = flood - std::chrono::seconds(1), last_keep_alive = flood;
+    while (seconds_since(flood) < 5) {
+        if (seconds_since(last_post) > 0.05) {
+            ASSERT_NO_FATAL_FAILURE(send(hostile, czrpPostMovement(edge)));
+            last_post = Clock::now();
+        }
+        if (seconds_since(last_keep_alive) > 1) {
+            ASSERT_NO_FATAL_FAILURE(send(watcher, czrpBare(kPacketKeepAlive)));
+            last_keep_alive = Clock::now();
+        }
+        if (__cNetPacketBase* packet = hostile_stream.next(1)) packet->destroy();
+        __cNetPacketBase* packet = watcher_stream.next(1);
+        if (!packet) continue;
+        czrCarsUpdate update;
+        cVector3D place;
+        if (packet->type == kPacketUpdateCars) {
+            ++updates;
+            const bool finite = printed([&] { return static_cast<czrpUpdateCars*>(packet)->read(&update); }).empty();
+            if (!finite) ++refused;
+            if (finite && cart_position(update, host_cart_id, &place)) host_cart_places.push_back(place);
+        }
+        packet->destroy();
+    }
+    release_keys(display, {XK_Up});
+    EXPECT_GE(updates, int(5 / kUpdatePeriod / 2));
+    EXPECT_EQ(refused, 0) << "of " << updates << " cart updates";
+    ASSERT_GE(host_cart_places.size(), 2u);
+    EXPECT_GT((host_cart_places.back() - host_cart_places.front()).length(), 1) << "the host's cart stood still";
+
+    end_host();
+}
+
+// A joined peer in the race sends ten bursts a second of as many particles
+// as a burst may ask for, each a million metres wide, for 10 s: at the
+// planet's centre, at the host's own cart and half a metre before the host's
+// camera in turn. The host's cart updates keep their period during the flood
+// and in the 5 s after it.
+TEST_F(HostilePeersTest, ParticleBurstsOfAnySizeAnywhereLeaveTheRaceOnTime)
+{
+    LoopbackPeer peer;
+    HostStream stream(peer);
+    Window window = 0;
+    czrRacetrack racetrack;
+    ASSERT_NO_FATAL_FAILURE(start_race_with_peer(host, peer, stream, &window, &racetrack));
+    const czrCar* host_cart = cart_of(racetrack, 0);
+    ASSERT_NE(host_cart, nullptr);
+    // Where the host's camera stands behind its cart at rest, looking along
+    // the cart's nose.
+    const cMatrix3D m = rotation_matrix(host_cart->rotation);
+    const cVector3D camera = host_cart->position + m.column(2) * 1.5 + m.column(1) * 1.5;
+    const Bytes bursts[] = {burst_bytes(2, 1e6f, cVector3D()), burst_bytes(2, 1e6f, host_cart->position),
+                            burst_bytes(2, 1e6f, camera - m.column(2) * 0.5)};
+
+    constexpr double kFloodSeconds = 10, kAfterSeconds = 5;
+    std::vector<Clock::time_point> updates;
+    const Clock::time_point flood = Clock::now();
+    Clock::time_point last_keep_alive = flood;
+    int sent = 0;
+    while (seconds_since(flood) < kFloodSeconds + kAfterSeconds) {
+        if (seconds_since(flood) < kFloodSeconds && sent < int(seconds_since(flood) * 10)) {
+            const Bytes& burst = bursts[sent++ % 3];
+            ASSERT_TRUE(peer.send_bytes(burst.data(), burst.size()));
+        }
+        if (seconds_since(last_keep_alive) > 1) {
+            ASSERT_NO_FATAL_FAILURE(send(peer, czrpBare(kPacketKeepAlive)));
+            last_keep_alive = Clock::now();
+        }
+        __cNetPacketBase* packet = stream.next(5);
+        if (packet && packet->type == kPacketUpdateCars) updates.push_back(Clock::now());
+        if (packet) packet->destroy();
+    }
+    const Clock::time_point flood_end = flood + std::chrono::milliseconds(int(kFloodSeconds * 1000));
+    const auto during =
+        std::count_if(updates.begin(), updates.end(), [&](Clock::time_point at) { return at < flood_end; });
+    EXPECT_GE(sent, 95);
+    EXPECT_GE(during, long(kFloodSeconds / kUpdatePeriod / 2));
+    EXPECT_GE(long(updates.size()) - during, long(kAfterSeconds / kUpdatePeriod / 2));
+    EXPECT_LE(longest_gap(updates, flood, flood_end), kLongestUpdateGap) << "during the flood";
+    EXPECT_LE(longest_gap(updates, flood_end, Clock::now()), kLongestUpdateGap) << "after the flood";
 
     end_host();
 }

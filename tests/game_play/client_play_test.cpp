@@ -1,6 +1,7 @@
 // The client's network step against the fake network: the welcome, reposts
 // and time-outs, and what the host's packets may change here.
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "tests/game_play/game_fixture.h"
@@ -431,6 +432,99 @@ TEST_F(ClientPlayTest, AnImpulseOrTeleportBeyondAFloatIsRefusedAndOurCartStaysFi
         ctPhysicsObject posted;
         EXPECT_TRUE(czrpPostMovement(body).read(&posted)) << c.what << ": the body we post is finite";
     }
+}
+
+// Race frames of a tenth of a second: how many movement posts went to the
+// host, and how many of them carry a body finite in every float.
+int finite_posts_over(cGame* game, float seconds, int* posts)
+{
+    fake_game().sends.clear();
+    for (float t = 0; t < seconds; t += 0.1f) game->update_race(0.1f, false);
+    int finite = 0;
+    *posts = 0;
+    for (const FakeSend& send : fake_game().sends) {
+        if (send.type() != kPacketPostMovement) continue;
+        ++*posts;
+        ctPhysicsObject body;
+        const std::string form = payload_of(send);
+        if (form.size() >= size_t(ctPhysicsObject::kSerializedSize) &&
+            body.deserialize(form.data()) == ctPhysicsObject::kSerializedSize)
+            ++finite;
+    }
+    return finite;
+}
+
+// Impulses each within a float that add up past it, and a velocity near a
+// float's maximum that would carry the cart past it within seconds: the cart
+// stops where it still fits, and every post to the host stays finite.
+TEST_F(ClientPlayTest, ImpulsesThatAddUpNearAFloatsMaximumLeaveEveryPostFinite)
+{
+    welcomed(1);
+    fake_game().from_server = racetrack_bytes({cart(0, 11), cart(1, 12)});
+    step();
+    slot(1).state = kSlotInUse;
+    czrCar* own = cartRegistry.find(12);
+    ASSERT_NE(own, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        czrpImpulse push(cVector3D(3e38, 0, 0));
+        fake_game().from_server = wire_of(push);
+        EXPECT_EQ(step(), "");
+    }
+    EXPECT_EQ(own->velocity.x, 1.5e38) << "three of 3e38 on a cart of mass 6";
+    int posts = 0;
+    EXPECT_EQ(finite_posts_over(game.get(), 4, &posts), posts);
+    EXPECT_GE(posts, 20);
+    EXPECT_GT(own->position.x, 3e38) << "it drove on until a step would leave a float";
+    EXPECT_EQ(own->velocity.length(), 0);
+
+    for (int i = 0; i < 3; ++i) {
+        czrpImpulse push(cVector3D(3e38, 0, 0));
+        fake_game().from_server = wire_of(push);
+        step();
+    }
+    EXPECT_EQ(finite_posts_over(game.get(), 1, &posts), posts);
+}
+
+// Every push divides by a cart's mass: a load whose mass is no positive
+// normal number is refused, and the race before goes on with its own carts.
+TEST_F(ClientPlayTest, ALoadWithAMassNoPushCanDivideByIsRefused)
+{
+    const struct {
+        const char* what;
+        float mass;
+        const char* printed;
+    } cases[] = {
+        {"the smallest float", std::numeric_limits<float>::denorm_min(),
+         "ERROR: Dropped packet of Type 30002: mass not a positive normal number\n"},
+        {"a subnormal", 1e-39f, "ERROR: Dropped packet of Type 30002: mass not a positive normal number\n"},
+        {"zero", 0.0f, "ERROR: Dropped packet of Type 30002: mass not a positive normal number\n"},
+        {"below zero", -6.0f, "ERROR: Dropped packet of Type 30002: mass not a positive normal number\n"},
+        {"infinite", INFINITY, "ERROR: Dropped packet of Type 30002: value not finite\n"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        welcomed(1);
+        fake_game().from_server = racetrack_bytes({cart(0, 11), cart(1, 12)});
+        step();
+        slot(1).state = kSlotInUse;
+        std::shared_ptr<czrCar> light = cart(1, 22);
+        light->mass = c.mass;
+        fake_game().from_server = racetrack_bytes({cart(0, 21), light});
+        EXPECT_EQ(step(), c.printed) << c.what;
+        czrCar* own = cartRegistry.find(12);
+        ASSERT_NE(own, nullptr) << c.what;
+        EXPECT_EQ(cartRegistry.find(22), nullptr) << c.what;
+
+        czrpImpulse push(cVector3D(1, 0, 0));
+        fake_game().from_server = wire_of(push);
+        step();
+        EXPECT_DOUBLE_EQ(own->velocity.x, 1.0 / 6) << c.what;
+        int posts = 0;
+        EXPECT_EQ(finite_posts_over(game.get(), 1, &posts), posts) << c.what;
+        EXPECT_GE(posts, 5) << c.what;
+        TearDown();
+    }
+    SetUp();
 }
 
 TEST_F(ClientPlayTest, CarUpdatesSetTheRanks)

@@ -171,7 +171,7 @@ TEST_F(HostPlayTest, BytesFromANewPeerThatAreNoWholeJoinSeatNobody)
         std::string bytes;
         const char* printed;
     } cases[] = {
-        {"a short join", join_bytes("Ann").substr(0, 40), "ERROR: Dropped packet of Type 20001: too short\n"},
+        {"a join whose rest is still on its way", join_bytes("Ann").substr(0, 40), ""},
         {"a chat line", chat_bytes("hello"), ""},
         {"junk", std::string(60, 'j'), ""},
     };
@@ -231,6 +231,77 @@ TEST_F(HostPlayTest, AJoinedPeerWhoseConnectionClosesIsBootedAtOnce)
     EXPECT_EQ(slot(1).state, kSlotInUse);
 }
 
+// TCP is a stream: a join request may come in pieces, as a relay splits it,
+// and the host seats it the frame the last of its 49 bytes comes, however
+// late within the five seconds. Its padding and what the peer sends after it
+// reach the seated connection, whose first packet here is a chat line.
+TEST_F(HostPlayTest, AJoinThatComesInPiecesIsSeatedWhenItsLastByteComes)
+{
+    const std::string request = join_bytes("Ann");
+    const struct {
+        const char* what;
+        std::vector<size_t> cuts;  // where the pieces end before the last
+        int frames_between;        // of a tenth of a second
+    } cases[] = {
+        {"16 bytes, then 36", {16}, 3},
+        {"20 bytes, then 32 three seconds later", {20}, 30},
+        {"a byte a frame", [] {
+             std::vector<size_t> every;
+             for (size_t at = 1; at < kRequestJoinWireSize; ++at) every.push_back(at);
+             return every;
+         }(), 0},
+        {"the header in three pieces", {3, 9, 14}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        size_t from = 0;
+        std::string printed;
+        for (size_t cut : c.cuts) {
+            connect(3, request.substr(from, cut - from));
+            from = cut;
+            printed += step(0.1f, 1 + c.frames_between);
+        }
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(slot(1).state, kSlotFree);
+        EXPECT_FALSE(was_dropped(3));
+        connect(3, request.substr(from) + chat_bytes("hi"));
+        EXPECT_EQ(step(0.1f), "join request from 127.0.0.1 ... Ann joined in slot 1\n");
+        EXPECT_EQ(slot(1).link.connection_id, 3);
+        EXPECT_EQ(fake_game().count_sent(3, kPacketWelcome), 1);
+        EXPECT_EQ(step(0.1f), "forwarding chat: #C6668Ann#C4448: #C8888hi\n");
+        TearDown();
+    }
+    SetUp();
+}
+
+// What cannot begin a request is dropped, so a join that comes after it is
+// seated; one that never comes whole is said to be short when its time is up.
+TEST_F(HostPlayTest, BytesThatCannotBeginAJoinAreDroppedAndAShortOneIsNamedAtItsEnd)
+{
+    connect(3, std::string(20, 'j'));
+    EXPECT_EQ(step(0.1f), "");
+    connect(3, join_bytes("Ann"));
+    EXPECT_EQ(step(0.1f), "join request from 127.0.0.1 ... Ann joined in slot 1\n");
+
+    std::string other_type = join_bytes("Bob");
+    other_type[8] = char(0x22);
+    connect(5, other_type.substr(0, 12));
+    EXPECT_EQ(step(0.1f), "");
+    connect(5, join_bytes("Bob"));
+    EXPECT_EQ(step(0.1f), "join request from 127.0.0.1 ... Bob joined in slot 2\n");
+
+    connect(6, join_bytes("Cid").substr(0, 40));
+    std::string printed;
+    for (int frame = 0; frame < 60 && !was_dropped(6); ++frame) {
+        for (uint16_t seated : {3, 5}) fake_game().peers[seated].pending += bare_bytes(kPacketKeepAlive);
+        printed += step(0.1f);
+    }
+    EXPECT_TRUE(was_dropped(6));
+    EXPECT_EQ(printed, "ERROR: Dropped packet of Type 20001: too short\n");
+    EXPECT_EQ(slot(3).state, kSlotFree);
+}
+
 // A transport id that no join seats within five seconds of its accept is
 // dropped, whatever it sends meanwhile; Bob, seated, talks on and stays.
 TEST_F(HostPlayTest, AnIdNoJoinSeatsIsDroppedFiveSecondsAfterItsAccept)
@@ -245,6 +316,7 @@ TEST_F(HostPlayTest, AnIdNoJoinSeatsIsDroppedFiveSecondsAfterItsAccept)
         {"junk all along", kStateHostLobby, "", std::string(20, 'j')},
         {"chat all along", kStateHostLobby, "", chat_bytes("hi")},
         {"a join refused during the race", kStateHostRace, join_bytes("Ann"), ""},
+        {"a join that never comes whole", kStateHostLobby, join_bytes("Ann").substr(0, 40), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

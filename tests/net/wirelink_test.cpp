@@ -2,6 +2,7 @@
 // against raw sockets on 127.0.0.1. Every test takes a port that is free when
 // it starts, and every wait is a bounded loop.
 #include <dlfcn.h>
+#include <pthread.h>
 #include <gtest/gtest.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -71,6 +72,19 @@ protected:
         ASSERT_NE(port, 0);
         ASSERT_TRUE(net->net_init(port));
         ASSERT_EQ(net->net_start_server(), 0);
+    }
+
+    // A server on port whose listen queue queued fills, so it answers no
+    // further connection attempt, as a firewall that drops would; its
+    // listening socket in *listener.
+    void unanswering_server(LoopbackPeer& queued, int* listener)
+    {
+        port = free_port();
+        ASSERT_NE(port, 0);
+        *listener = occupy_port(port, false, 0);
+        ASSERT_GE(*listener, 0);
+        ASSERT_TRUE(queued.connect_to(port));
+        ASSERT_TRUE(net->net_init(port));
     }
 
     // Polls until done() holds, at most about two seconds.
@@ -368,13 +382,9 @@ double seconds_of(const timeval& t)
 // never been; a server with room is reached again afterwards.
 TEST_F(WirelinkTest, AClientGivesUpOnAServerThatNeverAnswers)
 {
-    port = free_port();
-    ASSERT_NE(port, 0);
-    int listener = occupy_port(port, false, 0);
-    ASSERT_GE(listener, 0);
     LoopbackPeer queued;
-    ASSERT_TRUE(queued.connect_to(port));
-    ASSERT_TRUE(net->net_init(port));
+    int listener = -1;
+    ASSERT_NO_FATAL_FAILURE(unanswering_server(queued, &listener));
 
     // Installed without SA_RESTART, the test's timer would also end a
     // connect that waits for ever, after 20 s.
@@ -414,6 +424,33 @@ TEST_F(WirelinkTest, AClientGivesUpOnAServerThatNeverAnswers)
     listener = occupy_port(port);
     ASSERT_GE(listener, 0);
     EXPECT_EQ(net->net_start_client("127.0.0.1"), 0);
+    release_port(listener);
+}
+
+// With SIGALRM blocked on the calling thread, as a program may inherit it,
+// the open still gives up within the bound; the mask is as it was, and no
+// SIGALRM of the open is left pending for a later unblock to deliver.
+TEST_F(WirelinkTest, AClientGivesUpOnAServerThatNeverAnswersWithTheAlarmSignalBlocked)
+{
+    LoopbackPeer queued;
+    int listener = -1;
+    ASSERT_NO_FATAL_FAILURE(unanswering_server(queued, &listener));
+    sigset_t alarm, before;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &alarm, &before), 0);
+
+    uint16_t code = 0;
+    const double seconds = seconds_taken([&] { printed([&] { code = net->net_start_client("127.0.0.1"); }); });
+    sigset_t mask_after, pending;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask_after);
+    sigpending(&pending);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+
+    EXPECT_EQ(code, 4);
+    EXPECT_LE(seconds, 6.0);
+    EXPECT_TRUE(sigismember(&mask_after, SIGALRM)) << "the mask is put back";
+    EXPECT_FALSE(sigismember(&pending, SIGALRM)) << "a signal of the open is left pending";
     release_port(listener);
 }
 

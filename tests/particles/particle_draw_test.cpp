@@ -37,6 +37,22 @@ protected:
         EXPECT_LT(this->brightness(160, 120), background + 10) << "two quads, apart";
         EXPECT_LT(this->brightness(117, 70), background + 10) << "no taller than their size";
     }
+
+    // One white particle a metre before the eye, which a quad of the size
+    // sent would cover from edge to edge: a peer's is a small spot.
+    void expect_a_peers_particle_before_the_eye_small()
+    {
+        this->look_at_origin();
+        cVantorParticleSystem system;
+        ASSERT_TRUE(system.add_received(cVector3D(0, 0, 3), cVector3D(), cColor(1, 1, 1, 1), 2.0f, 1000.0f));
+        system.update(0, cVector3D(0, 0, 4), cMatrix3D());
+        cLight light;
+        light.direction = cVector3D(0, 0, 1);
+        system.draw(cMatrix3D(), &light);
+        const int spot = this->coverage();
+        EXPECT_GT(spot, 20) << "it is drawn";
+        EXPECT_LT(spot, Window::kWidth * Window::kHeight / 50) << "no larger than a sixteenth of its depth";
+    }
 };
 
 using ParticlesWithShaders = ParticleDraw<FullGL>;
@@ -46,6 +62,10 @@ using ParticlesOnOldGL = ParticleDraw<OldGL>;
 
 TEST_F(ParticlesWithShaders, AreQuadsFadingWithTheirLife) { expect_fading_quads("particles_shaders.png"); }
 TEST_F(ParticlesOnOldGL, AreQuadsFadingWithTheirLife) { expect_fading_quads("particles_old_gl.png"); }
+TEST_F(ParticlesWithShaders, FromAPeerAreASmallSpotJustBeforeTheEye)
+{
+    expect_a_peers_particle_before_the_eye_small();
+}
 
 // The program's own particles, as its start-up sets them up: the unlit-only
 // set draws each one in a single pass, with no lit pass over it.

@@ -99,3 +99,34 @@ TEST(Particles, NonFiniteNumbersAreRefusedAndAZeroLifeFadesToZero)
     system.clear();
     EXPECT_EQ(system.count(), 0u);
 }
+
+// A peer's particle is no larger than the game's own largest, and however
+// near the eye it comes it is drawn no larger than a sixteenth of its depth,
+// so no burst can fill the screen with quads. The game's own keep their size.
+TEST(Particles, APeersParticlesAreNoLargerThanATrailsAndShrinkBeforeTheEye)
+{
+    const struct {
+        const char* what;
+        float size;
+        double z;  // before the eye at the origin, which looks down -z
+        float kept, drawn;
+    } cases[] = {
+        {"a million", 1e6f, -100, 1, 1},
+        {"a thousand, at the eye", 1000, -0.02, 1, 0.02f / 16},
+        {"a fifth", 0.2f, -100, 0.2f, 0.2f},
+        {"one, two metres off", 1, -2, 1, 2.0f / 16},
+        {"below zero", -1e6f, -100, 0, 0},
+        {"one, behind the eye", 1, 8, 1, 0.5f},
+    };
+    for (const auto& c : cases) {
+        cVantorParticleSystem system;
+        ASSERT_TRUE(system.add_received(cVector3D(0, 0, c.z), cVector3D(), kGrey, 1, c.size)) << c.what;
+        ASSERT_TRUE(system.add(cVector3D(0, 0, c.z), cVector3D(), kGrey, 1, std::fabs(c.size))) << c.what;
+        system.update(0, cVector3D(), cMatrix3D());
+        const cVantorParticle* received = system.get(0)->received ? system.get(0) : system.get(1);
+        const cVantorParticle* own = system.get(0)->received ? system.get(1) : system.get(0);
+        EXPECT_FLOAT_EQ(received->size, c.kept) << c.what;
+        EXPECT_FLOAT_EQ(received->drawn_size(), c.drawn) << c.what;
+        EXPECT_FLOAT_EQ(own->drawn_size(), std::fabs(c.size)) << c.what << ": the game's own";
+    }
+}

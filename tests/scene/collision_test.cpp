@@ -146,6 +146,60 @@ TEST(ReflectOff, AtRestOrTouchingNothingChanges)
     expect_vector(change, cVector3D(0, 0, 0), "momentum change", "touching");
 }
 
+// Bodies whose numbers each fit a float, as a peer may send them, but whose
+// contact would give an impulse or a velocity a float cannot hold.
+TEST(ContactsBeyondAFloat, StopTheBodiesThatWouldLeaveIt)
+{
+    const cVector3D a_at(1e38, 0, 0), b_at(1e38 + 1e23, 0, 0);
+    // Head-on at 3e38 each, mass 6: the impulse would be 3.6e39. Nothing is
+    // given, and both stay where they stood, stopped.
+    ctPhysicsObject a = make_body({a_at, {3e38, 0, 0}, 6, 1e23f});
+    ctPhysicsObject b = make_body({b_at, {-3e38, 0, 0}, 6, 1e23f});
+    cVector3D impulse(9, 9, 9);
+    a.collision_response(impulse, b, false, true);
+    expect_vector(impulse, cVector3D(), "impulse", "head-on");
+    EXPECT_EQ(a.position.x, a_at.x);
+    EXPECT_EQ(b.position.x, b_at.x);
+    expect_vector(a.velocity, cVector3D(), "a velocity", "head-on");
+    expect_vector(b.velocity, cVector3D(), "b velocity", "head-on");
+
+    // A heavy body at 3e38 strikes a light one at rest, which would fly off
+    // at nearly 6e38: the light one alone stops where it stood.
+    ctPhysicsObject heavy = make_body({a_at, {3e38, 0, 0}, 1000, 1e23f});
+    ctPhysicsObject light = make_body({b_at, {0, 0, 0}, 0.001f, 1e23f});
+    heavy.collision_response(impulse, light, true, true);
+    EXPECT_GT(impulse.x, 0) << "the impulse itself fits";
+    EXPECT_EQ(light.position.x, b_at.x);
+    expect_vector(light.velocity, cVector3D(), "light velocity", "struck");
+    EXPECT_GT(heavy.velocity.x, 2.9e38);
+
+    ctPhysicsObject body = make_body({{0, 0, 0}, {3e38, 0, 0}, 6, 1});
+    const ctPhysicsObject wall(cVector3D(1.5, 0, 0), cQuaternion(), 1, 1);
+    cVector3D change(9, 9, 9);
+    body.reflect_off(change, wall, true, true);
+    expect_vector(change, cVector3D(), "momentum change", "a bounce beyond a float");
+    expect_vector(body.position, cVector3D(), "position", "a bounce beyond a float");
+    expect_vector(body.velocity, cVector3D(), "velocity", "a bounce beyond a float");
+}
+
+// A copy never brings a body out of a float's range: one that would is kept
+// where it stood, stopped; the rest of the copy stands.
+TEST(ContactsBeyondAFloat, ACopyBeyondAFloatLeavesTheBodyWhereItStood)
+{
+    ctPhysicsObject body = make_body({{1, 2, 3}, {1, 0, 0}, 6, 1});
+    ctPhysicsObject far = make_body({{1e300, 0, 0}, {4, 0, 0}, 2, 1});
+    far.motion_a = cVector3D(0, 0, -1);
+    ctPhysicsObject::copy_motion_state(body, far);
+    expect_vector(body.position, cVector3D(1, 2, 3), "position", "copy");
+    expect_vector(body.velocity, cVector3D(), "velocity", "copy");
+    expect_vector(body.motion_a, cVector3D(0, 0, -1), "drive", "copy");
+
+    ctPhysicsObject fast = make_body({{5, 0, 0}, {0, 1e39, 0}, 2, 1});
+    ctPhysicsObject::copy_physics_state(body, fast);
+    expect_vector(body.position, cVector3D(1, 2, 3), "position", "copy of a fast body");
+    expect_vector(body.velocity, cVector3D(), "velocity", "copy of a fast body");
+}
+
 TEST(SphereTests, TouchingIntersectsAndSeparationSplitsTheOverlap)
 {
     ctPhysicsObject a(cVector3D(0, 0, 0), cQuaternion(), 1, 1), b(cVector3D(0, 2, 0), cQuaternion(), 1, 1);

@@ -28,11 +28,12 @@ void welcome(cGame& game)
 }
 
 // Our slot and the host's are slots or none, every roster name is terminated,
-// no name or chat line holds a control byte, and no more carts are held than
-// one load carries.
+// no name or chat line holds a control byte, no more carts are held than one
+// load carries, and every cart fits a float.
 void check_state(cGame& game)
 {
     check(cartRegistry.objects.count() <= uint32_t(kPlayerSlots));
+    check(carts_fit_floats());
     check(game.own_slot >= kNoSlot && game.own_slot < kPlayerSlots);
     check(game.host_slot >= kNoSlot && game.host_slot < kPlayerSlots);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {

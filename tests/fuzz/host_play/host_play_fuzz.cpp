@@ -37,11 +37,12 @@ void seat_honest_players(cGame& game)
     game.update_program(&dt);
 }
 
-// No two joined slots share a transport id, every name is terminated, and
-// no name or chat line holds a control byte.
+// No two joined slots share a transport id, every name is terminated, no
+// name or chat line holds a control byte, and every cart fits a float.
 void check_slots(cGame& game)
 {
     for (const std::string& line : game.chat.lines) check(!holds_control_byte(line.c_str()));
+    check(carts_fit_floats());
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         const player_record* record = game.player(slot);
         check(memchr(record->name, 0, kPlayerNameSize) != nullptr);

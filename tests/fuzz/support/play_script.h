@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/finite.h"
+#include "game/race_start.h"
 #include "tests/fuzz/support/fuzz_support.h"
 
 struct PlayStep {
@@ -26,4 +28,12 @@ inline PlayStep next_step(FuzzInput& input)
     const size_t length = input.byte();
     return {uint16_t(control & 0x0F), (control & 0x10) != 0, kFrames[(control >> 5) & 3], (control & 0x80) != 0,
             input.bytes(length)};
+}
+
+// Whether every cart's position and velocity fit a float, as they are sent.
+inline bool carts_fit_floats()
+{
+    for (const auto& entry : cartRegistry.objects.walk())
+        if (!fits_float(entry.second->position) || !fits_float(entry.second->velocity)) return false;
+    return true;
 }
