@@ -62,7 +62,7 @@ KEEL_API void __mFileOps_get_pathname_path(char* out, const char* path);
 // never read, and the next save of the same file removes it once its
 // program no longer runs. When path is a symbolic link, the file it points
 // to is the one replaced and the link stays; the new file keeps the old
-// one's permission bits.
+// one's read, write and execute bits (never a set-id or sticky bit).
 // The temporary file for path, opened for writing; null when it cannot be
 // created, after one line "ERROR: Couldn't open file for write <path>
 // (<reason>)".

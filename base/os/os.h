@@ -45,6 +45,6 @@ bool os_process_ended(unsigned long id);
 // the path its chain of links ends at (which need not exist yet). False, with
 // errno set, for a chain that cannot be followed to its end.
 bool os_link_destination(const std::string& path, std::string* destination);
-// Gives the open file the permission bits of the file at original, when
-// there is one.
+// Gives the open file the read, write and execute bits of the file at
+// original, when there is one; never a set-id or sticky bit.
 void os_keep_permission_bits(FILE* file, const char* original);

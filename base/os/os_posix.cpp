@@ -172,5 +172,5 @@ void os_keep_permission_bits(FILE* file, const char* original)
     struct stat info;
     // A file system without permission bits refuses; the file then keeps the
     // mode it was made with, and the save goes on.
-    if (stat(original, &info) == 0) fchmod(fileno(file), info.st_mode & 07777);
+    if (stat(original, &info) == 0) fchmod(fileno(file), info.st_mode & 0777);
 }

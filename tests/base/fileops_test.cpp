@@ -511,7 +511,7 @@ TEST_F(FileOpsSave, ASymbolicLinkStaysAndTheFileItPointsToGetsTheBytes)
 TEST_F(FileOpsSave, TheOldFilesPermissionBitsAreKept)
 {
     const std::string path = scratch / "zorblitrally.prf";
-    for (const char* bits : {"600", "640", "604", "664"}) {
+    for (const char* bits : {"600", "640", "604", "644", "664"}) {
         write_file(path, "old");
         ASSERT_EQ(chmod(path.c_str(), mode_t(strtoul(bits, nullptr, 8))), 0);
         ASSERT_TRUE(save(path, "new"));
@@ -581,4 +581,28 @@ TEST_F(FileOpsSave, TemporariesLeftByEndedProcessesAreRemoved)
     for (const std::string& name : take_names(__mFileOps_collect_files(scratch.path().c_str(), ".tmp")))
         temporaries.insert(scratch / name);
     EXPECT_EQ(temporaries, std::set<std::string>(std::begin(kept), std::end(kept)));
+}
+
+// The new file belongs to whoever saves it, so a set-user-id or set-group-id
+// bit would hand that user's rights to a program they never chose.
+TEST_F(FileOpsSave, OnlyTheReadWriteAndExecuteBitsAreCarriedOver)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "saving another user's file needs the super-user";
+    const std::string path = scratch / "zorblitRally.ini";
+    const struct {
+        mode_t old_bits;
+        const char* new_bits;
+    } cases[] = {
+        {04755, "755"}, {06755, "755"}, {02750, "750"}, {01755, "755"},
+        {0600, "600"},  {0640, "640"},  {0644, "644"},  {0664, "664"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.old_bits);
+        remove(path.c_str());
+        write_file(path, "old");
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.old_bits), 0);
+        ASSERT_TRUE(save(path, "new"));
+        EXPECT_EQ(permission_bits(path), c.new_bits);
+    }
 }
