@@ -46,8 +46,9 @@ bool os_link_destination(const std::string& path, std::string* destination);
 // over anything already there, with the read, write and execute bits of the
 // file at original (set-id and sticky bits never), or the usual mode for new
 // files when there is none; no other user can open it with more rights at
-// any moment. The file stays locked until it is closed. Null, with errno set,
-// when it cannot be made.
+// any moment. The file stays locked until it is closed; a lock someone else
+// takes on it the moment it is made is not waited for. Null, with errno set,
+// when it cannot be made or locked.
 FILE* os_create_locked(const char* path, const char* original);
 // Removes the plain file at path unless its lock is held: by a program still
 // writing it, in whatever pid namespace that program runs.

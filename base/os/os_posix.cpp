@@ -185,6 +185,22 @@ static void discard_created(const char* path, int descriptor)
 // moment between its creation and its lock; more tries than that mean
 // something else keeps removing it.
 constexpr int kMostCreations = 3;
+// A remover holds a file's lock only while it removes the file. Anyone who
+// holds the lock of a file just made for longer is no save of ours, and is
+// never waited for: the save gives up.
+constexpr int kLockTries = 50;
+constexpr useconds_t kLockRetryMicroseconds = 1000;
+
+// False, with errno set, when the lock stays held by someone else.
+static bool lock_soon(int descriptor)
+{
+    for (int tries = 0; tries < kLockTries; ++tries) {
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK) return false;
+        usleep(kLockRetryMicroseconds);
+    }
+    return false;
+}
 
 // -1, with errno set, when path cannot be made or locked.
 static int create_and_lock(const char* path, mode_t bits)
@@ -192,8 +208,7 @@ static int create_and_lock(const char* path, mode_t bits)
     for (int tries = 0; tries < kMostCreations; ++tries) {
         const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits);
         if (descriptor < 0) return -1;
-        // A remover holds the lock only while it removes the file.
-        if (flock(descriptor, LOCK_EX) != 0) {
+        if (!lock_soon(descriptor)) {
             discard_created(path, descriptor);
             return -1;
         }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/fanotify.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -766,10 +767,11 @@ namespace {
 
 // Every opening of a plain file in a folder, held by the system until the
 // watcher has read the file's permission bits: what another user could open
-// at that moment.
+// at that moment. A watcher that locks, as such a user could, also takes the
+// lock of every file it sees opened and holds it until it stops.
 class OpeningWatcher {
 public:
-    explicit OpeningWatcher(const std::string& folder)
+    explicit OpeningWatcher(const std::string& folder, bool locks = false) : locks(locks)
     {
         group = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
         if (group < 0) return;
@@ -792,6 +794,8 @@ public:
         if (watcher.joinable()) watcher.join();
         if (group >= 0) close(group);
         group = -1;
+        for (int held : locked) close(held);
+        locked.clear();
         return seen;
     }
 
@@ -815,13 +819,18 @@ private:
         const fanotify_response response = {opened, FAN_ALLOW};
         if (write(group, &response, sizeof response) != ssize_t(sizeof response))
             ADD_FAILURE() << "an opening stayed held";
-        close(opened);
+        if (locks && flock(opened, LOCK_EX | LOCK_NB) == 0)
+            locked.push_back(opened);
+        else
+            close(opened);
     }
 
+    const bool locks;
     int group = -1;
     std::atomic<bool> stopping{false};
     std::thread watcher;
     std::vector<mode_t> seen;
+    std::vector<int> locked;
 };
 
 }  // namespace
@@ -847,6 +856,30 @@ TEST_F(FileOpsSave, APrivateFilesTemporaryIsPrivateFromItsCreation)
     ASSERT_FALSE(seen.empty()) << "the temporary file was never seen opened";
     for (mode_t bits : seen) EXPECT_EQ(bits & 077, 0u) << std::oct << bits;
     EXPECT_EQ(permission_bits(path), "600");
+}
+
+// Another user who may read the file could open its temporary file the
+// moment it is made and lock it: the save never waits on that lock. It says
+// why in one line, and leaves the old file and no temporary file.
+TEST_F(FileOpsSave, ASaveNeverWaitsOnAStrangersLockOfItsTemporaryFile)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "holding every opening in a folder needs the super-user";
+    const std::string path = scratch / "zorblitrally.prf";
+    write_file(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    OpeningWatcher stranger(scratch.path(), true);
+    if (!stranger.watching()) GTEST_SKIP() << "this system cannot hold openings for a watcher";
+    testing::internal::CaptureStdout();
+    const auto started = std::chrono::steady_clock::now();
+    const bool saved = save(path, "new");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string output = testing::internal::GetCapturedStdout();
+    stranger.stop();
+    EXPECT_FALSE(saved);
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_EQ(output, "ERROR: Couldn't open file for write " + path + " (Resource temporarily unavailable)\n");
+    EXPECT_EQ(read_file(path), "old");
+    EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
 }
 
 // The new file belongs to whoever saves it, so a set-user-id or set-group-id
