@@ -261,22 +261,23 @@ static std::string temporary_path(const std::string& target)
     return target + "." + std::to_string(os_process_id()) + kTemporaryEnding;
 }
 
-// The process number in the name of a temporary file made for the file
-// called name, or 0 when entry is no such name.
-static unsigned long temporary_owner(const std::string& entry, const std::string& name)
+// Whether entry is the name of a temporary file made for the file called name.
+static bool is_temporary_name(const std::string& entry, const std::string& name)
 {
     const size_t ending = strlen(kTemporaryEnding);
     if (entry.size() <= name.size() + 1 + ending || entry.compare(0, name.size(), name) != 0 ||
         entry[name.size()] != '.' || entry.compare(entry.size() - ending, ending, kTemporaryEnding) != 0)
-        return 0;
+        return false;
     const std::string digits = entry.substr(name.size() + 1, entry.size() - name.size() - 1 - ending);
-    if (digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    if (digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
     const unsigned long owner = strtoul(digits.c_str(), nullptr, 10);
-    return std::to_string(owner) == digits ? owner : 0;
+    return owner != 0 && std::to_string(owner) == digits;
 }
 
-// A kill in the middle of a save leaves its temporary file; one whose
-// program still runs may yet be renamed over target, and is left alone.
+// A kill in the middle of a save leaves its temporary file. A save holds the
+// lock on its temporary file until the rename, so one whose lock is free is
+// a leftover, even at this program's own number; process numbers cannot
+// tell, as programs in other pid namespaces may share the folder.
 static void remove_leftover_temporaries(const std::string& target)
 {
     const size_t slash = target.rfind('/');
@@ -284,11 +285,9 @@ static void remove_leftover_temporaries(const std::string& target)
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     std::vector<OsDirectoryEntry> entries;
     if (!os_list_directory(folder.c_str(), entries)) return;
-    for (const OsDirectoryEntry& entry : entries) {
-        const unsigned long owner = temporary_owner(entry.name, name);
-        if (owner && owner != os_process_id() && !entry.is_folder && os_process_ended(owner))
-            remove((folder + "/" + entry.name).c_str());
-    }
+    for (const OsDirectoryEntry& entry : entries)
+        if (!entry.is_folder && is_temporary_name(entry.name, name))
+            os_remove_unlocked((folder + "/" + entry.name).c_str());
 }
 
 // The file a save of path writes: through a symbolic link, the file it
@@ -303,9 +302,7 @@ static FILE* open_temporary(const std::string& path)
     std::string target;
     if (!saved_file(path, &target)) return nullptr;
     remove_leftover_temporaries(target);
-    FILE* file = fopen(temporary_path(target).c_str(), "wb");
-    if (file) os_keep_permission_bits(file, target.c_str());
-    return file;
+    return os_create_locked(temporary_path(target).c_str(), target.c_str());
 }
 
 FILE* __mFileOps_open_replacement(const std::string& path)
@@ -322,11 +319,13 @@ bool __mFileOps_commit_replacement(FILE* file, const std::string& path, bool wri
     const bool found = saved_file(path, &target);
     if (!failure && !found) failure = errno;
     if (!failure && !os_flush_to_disk(file)) failure = errno;
-    if (fclose(file) != 0 && !failure) failure = errno;
+    // Closing the temporary file frees its lock, so it is renamed or removed
+    // first: a save never leaves it open to another save's clean-up.
     const std::string temporary = temporary_path(target);
     if (!failure && rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
+    if (failure && found) remove(temporary.c_str());
+    if (fclose(file) != 0 && !failure) failure = errno;
     if (!failure) return true;
-    if (found) remove(temporary.c_str());
     printf("ERROR: %s%s (%s)\n", "Couldn't write file ", path.c_str(), strerror(failure));
     return false;
 }

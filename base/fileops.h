@@ -58,20 +58,22 @@ KEEL_API void __mFileOps_get_pathname_path(char* out, const char* path);
 // (path + "." + the process number + ".tmp", so programs saving the same file
 // at once never share one), which is put on the disk and only then renamed
 // over path. A failed write or a kill at any moment leaves the old file or
-// the new one at path, never a mix; a temporary file a kill leaves behind is
-// never read, and the next save of the same file removes it once its
-// program no longer runs. When path is a symbolic link, the file it points
-// to is the one replaced and the link stays; the new file keeps the old
-// one's permission bits.
+// the new one at path, never a mix. The temporary file is made new, never
+// through a link nor over a file already there, and is locked until its
+// rename; one left by a kill is never read, and the next save of the same
+// file removes it once its lock is free, whichever program or pid namespace
+// left it. When path is a symbolic link, the file it points to is the one
+// replaced and the link stays; the new file keeps the old one's read, write
+// and execute bits (never a set-id or sticky bit), from its creation on.
 // The temporary file for path, opened for writing; null when it cannot be
 // created, after one line "ERROR: Couldn't open file for write <path>
 // (<reason>)".
 KEEL_SHARED FILE* __mFileOps_open_replacement(const std::string& path);
-// Closes file, opened by __mFileOps_open_replacement(path), and renames it over
-// path when written is true and the writes, the flush to the disk and the
-// close all succeeded. Otherwise the temporary file is removed, path is left
-// as it was and one line "ERROR: Couldn't write file <path> (<reason>)" is
-// printed; false.
+// Renames file, opened by __mFileOps_open_replacement(path), over path when
+// written is true and the writes and the flush to the disk succeeded, then
+// closes it. Otherwise the temporary file is removed and path is left as it
+// was. Any failure, a failed close included, prints one line "ERROR:
+// Couldn't write file <path> (<reason>)"; false.
 KEEL_SHARED bool __mFileOps_commit_replacement(FILE* file, const std::string& path, bool written);
 // Replaces path with size bytes in that way. False on failure.
 KEEL_SHARED bool __mFileOps_replace_file(const std::string& path, const void* bytes, size_t size);

@@ -68,16 +68,25 @@ static void load_plugin(const char* folder, const char* file_name)
                                   PluginCompatibility(exports[4]), PluginPrerequisites(exports[5])));
 }
 
-void __mCore_parse_folder_for_plugins(const char* folder)
+// Loads every plug-in file of the folder; the number of them, loaded or not.
+static int load_plugins(const char* folder)
 {
+    int found = 0;
     FileNameNode* node = __mFileOps_collect_files(folder, ".so");
     while (node) {
         load_plugin(folder, node->name);
+        ++found;
         FileNameNode* next = node->next;
         delete[] node->name;
         delete node;
         node = next;
     }
+    return found;
+}
+
+void __mCore_parse_folder_for_plugins(const char* folder)
+{
+    load_plugins(folder);
 }
 
 // ---- module binding
@@ -162,7 +171,8 @@ static void bind_modules()
 static const char* const kPluginFolder = "plugin";
 
 // The folder is relative to the working folder, so a program started from
-// anywhere else finds no plug-ins; the line says where it looked.
+// anywhere else finds no plug-ins; the line says where it looked. A plug-in
+// that was found and failed has said why itself.
 static void report_plugin_folder()
 {
     const std::string working = os_working_folder();
@@ -171,12 +181,12 @@ static void report_plugin_folder()
            folder.c_str());
 }
 
-static void report_unbound_modules()
+static void report_unbound_modules(bool plugins_found)
 {
     const bool graphics = __mGraphics_instance()->interface_table;
     const bool input = __mInput_instance()->interface_table;
     const bool system = __mSystem_instance()->interface_table;
-    if (!graphics || !input || !system) report_plugin_folder();
+    if (!plugins_found && (!graphics || !input || !system)) report_plugin_folder();
     if (!graphics) printf("ERROR: %s%s\n", "No graphics module successfully bound", "");
     if (!input) printf("ERROR: %s%s\n", "No input module successfully bound", "");
     if (!system) printf("ERROR: %s%s\n", "No system module successfully bound", "");
@@ -196,9 +206,9 @@ bool __mCore_open()
     static const bool releasedAtExit = atexit(release_plugins) == 0;
     (void)releasedAtExit;
     __mCore_add_plugin_init_parameter("Modules", &pluginList);
-    __mCore_parse_folder_for_plugins(kPluginFolder);
+    const bool plugins_found = load_plugins(kPluginFolder) > 0;
     bind_modules();
-    report_unbound_modules();
+    report_unbound_modules(plugins_found);
     return true;
 }
 

@@ -38,13 +38,18 @@ std::string os_working_folder();
 bool os_flush_to_disk(FILE* file);
 // A number no other running process has.
 unsigned long os_process_id();
-// Whether the system says no process with this number runs (any more); a
-// process that may not be signalled still runs.
-bool os_process_ended(unsigned long id);
 // Where writing to path lands: path itself, or, when path is a symbolic link,
 // the path its chain of links ends at (which need not exist yet). False, with
 // errno set, for a chain that cannot be followed to its end.
 bool os_link_destination(const std::string& path, std::string* destination);
-// Gives the open file the permission bits of the file at original, when
-// there is one.
-void os_keep_permission_bits(FILE* file, const char* original);
+// Creates path for writing as a new file, never through a symbolic link nor
+// over anything already there, with the read, write and execute bits of the
+// file at original (set-id and sticky bits never), or the usual mode for new
+// files when there is none; no other user can open it with more rights at
+// any moment. The file stays locked until it is closed; a lock someone else
+// takes on it the moment it is made is not waited for. Null, with errno set,
+// when it cannot be made or locked.
+FILE* os_create_locked(const char* path, const char* original);
+// Removes the plain file at path unless its lock is held: by a program still
+// writing it, in whatever pid namespace that program runs.
+void os_remove_unlocked(const char* path);

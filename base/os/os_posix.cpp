@@ -2,15 +2,15 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <limits>
 #include <strings.h>
 
 // What the last failed open or lookup said; dlerror forgets its text once
@@ -101,11 +101,15 @@ bool os_path_exists(const char* path)
     return stat(path, &info) == 0;
 }
 
+static bool same_file(const struct stat& first, const struct stat& second)
+{
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool os_same_file(const char* a, const char* b)
 {
     struct stat first, second;
-    if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && same_file(first, second);
 }
 
 std::string os_program_path()
@@ -130,13 +134,6 @@ bool os_flush_to_disk(FILE* file)
 unsigned long os_process_id()
 {
     return static_cast<unsigned long>(getpid());
-}
-
-bool os_process_ended(unsigned long id)
-{
-    // 0 and numbers past the range would signal a whole group of processes.
-    if (id == 0 || id > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
-    return kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
 }
 
 // As many links as the system itself follows in one path.
@@ -167,10 +164,87 @@ bool os_link_destination(const std::string& path, std::string* destination)
     return false;
 }
 
-void os_keep_permission_bits(FILE* file, const char* original)
+// Whether path still names the file open as descriptor.
+static bool names_open_file(const char* path, int descriptor)
+{
+    struct stat named, opened;
+    return lstat(path, &named) == 0 && fstat(descriptor, &opened) == 0 && same_file(named, opened);
+}
+
+// Unlinks the file just made at path (if path still names it) and closes it,
+// keeping the errno of the failure that gave it up.
+static void discard_created(const char* path, int descriptor)
+{
+    const int reason = errno;
+    if (names_open_file(path, descriptor)) unlink(path);
+    close(descriptor);
+    errno = reason;
+}
+
+// A new file is made again when a remover took it for a leftover in the
+// moment between its creation and its lock; more tries than that mean
+// something else keeps removing it.
+constexpr int kMostCreations = 3;
+// A remover holds a file's lock only while it removes the file. Anyone who
+// holds the lock of a file just made for longer is no save of ours, and is
+// never waited for: the save gives up.
+constexpr int kLockTries = 50;
+constexpr useconds_t kLockRetryMicroseconds = 1000;
+
+// False, with errno set, when the lock stays held by someone else.
+static bool lock_soon(int descriptor)
+{
+    for (int tries = 0; tries < kLockTries; ++tries) {
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK) return false;
+        usleep(kLockRetryMicroseconds);
+    }
+    return false;
+}
+
+// -1, with errno set, when path cannot be made or locked.
+static int create_and_lock(const char* path, mode_t bits)
+{
+    for (int tries = 0; tries < kMostCreations; ++tries) {
+        const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits);
+        if (descriptor < 0) return -1;
+        if (!lock_soon(descriptor)) {
+            discard_created(path, descriptor);
+            return -1;
+        }
+        if (names_open_file(path, descriptor)) return descriptor;
+        close(descriptor);
+    }
+    errno = ENOENT;
+    return -1;
+}
+
+FILE* os_create_locked(const char* path, const char* original)
 {
     struct stat info;
-    // A file system without permission bits refuses; the file then keeps the
-    // mode it was made with, and the save goes on.
-    if (stat(original, &info) == 0) fchmod(fileno(file), info.st_mode & 07777);
+    const bool kept = stat(original, &info) == 0;
+    const mode_t bits = kept ? info.st_mode & 0777 : 0666;
+    const int descriptor = create_and_lock(path, bits);
+    if (descriptor < 0) return nullptr;
+    // Made under the umask, the file may lack bits the old one had. A file
+    // system without permission bits refuses; the file then keeps the mode it
+    // was made with.
+    if (kept) fchmod(descriptor, bits);
+    FILE* file = fdopen(descriptor, "wb");
+    if (!file) discard_created(path, descriptor);
+    return file;
+}
+
+void os_remove_unlocked(const char* path)
+{
+    // Only a plain file is opened: opening a pipe or a device could block or
+    // act on it.
+    struct stat info;
+    if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    // Locked, it is still written; and once the lock is taken the name must
+    // still be that file's.
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && names_open_file(path, descriptor)) unlink(path);
+    close(descriptor);
 }

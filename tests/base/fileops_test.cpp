@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/fanotify.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -14,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/fileops.h"
@@ -424,34 +430,110 @@ std::string permission_bits(const std::string& path)
     return text;
 }
 
-// A process of the test's own, running until the object is destroyed.
-class RunningProcess {
-public:
-    RunningProcess()
-    {
-        int ends[2];
-        if (pipe(ends) != 0) return;
-        id = fork();
-        if (id == 0) {
-            close(ends[1]);
-            char byte;
-            _exit(read(ends[0], &byte, 1) < 0 ? 1 : 0);
-        }
-        close(ends[0]);
-        release = ends[1];
-    }
-    ~RunningProcess()
-    {
-        close(release);
-        if (id > 0) waitpid(id, nullptr, 0);
-    }
-    RunningProcess(const RunningProcess&) = delete;
-    RunningProcess& operator=(const RunningProcess&) = delete;
+bool tell(int ready, pid_t number)
+{
+    return write(ready, &number, sizeof number) == ssize_t(sizeof number);
+}
 
-    pid_t id = -1;
+// The save made by the process SaveElsewhere starts: the number its temporary
+// file is named by goes out on ready once the file is open (0 when it could
+// not be opened), and the rename waits for a byte on release.
+int save_until_released(const std::string& path, const std::string& bytes, int ready, int release)
+{
+    FILE* file = __mFileOps_open_replacement(path);
+    if (!tell(ready, file ? getpid() : 0) || !file) return 1;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    char byte;
+    if (read(release, &byte, 1) != 1) return 1;
+    return __mFileOps_commit_replacement(file, path, written) ? 0 : 1;
+}
+
+int exit_code_of(pid_t child)
+{
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return 1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// What goes out on ready when the system gives no pid namespace with a
+// process of the chosen number.
+constexpr pid_t kNoNamespace = -1;
+
+// The save above in a pid namespace of its own, as in a container that shares
+// the folder, by the process that has the given number there.
+int save_in_a_pid_namespace(pid_t number, const std::string& path, const std::string& bytes, int ready, int release)
+{
+    if (unshare(CLONE_NEWPID) != 0) {
+        tell(ready, kNoNamespace);
+        return 1;
+    }
+    const pid_t first = fork();
+    if (first == 0) {
+        // The namespace's first process; the next process it makes there gets
+        // the number after the last one written here.
+        const std::string last = std::to_string(number - 1);
+        const int numbers = open("/proc/sys/kernel/ns_last_pid", O_WRONLY);
+        const bool chosen = numbers >= 0 && write(numbers, last.data(), last.size()) == ssize_t(last.size());
+        if (numbers >= 0) close(numbers);
+        if (!chosen) {
+            tell(ready, kNoNamespace);
+            _exit(1);
+        }
+        const pid_t saver = fork();
+        if (saver == 0) _exit(save_until_released(path, bytes, ready, release));
+        _exit(exit_code_of(saver));
+    }
+    return exit_code_of(first);
+}
+
+// A save by another process, held between the creation of its temporary file
+// and the rename until finish(): a save still being written. Given a number,
+// the process runs in a pid namespace of its own under that number.
+class SaveElsewhere {
+public:
+    SaveElsewhere(const std::string& path, const std::string& bytes, pid_t number_in_namespace = 0)
+    {
+        int ready[2], release[2];
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0) return;
+        fflush(stdout);
+        child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            close(release[1]);
+            _exit(number_in_namespace ? save_in_a_pid_namespace(number_in_namespace, path, bytes, ready[1], release[0])
+                                      : save_until_released(path, bytes, ready[1], release[0]));
+        }
+        close(ready[1]);
+        close(release[0]);
+        hold = release[1];
+        pollfd opened = {ready[0], POLLIN, 0};
+        if (poll(&opened, 1, 10000) != 1 || read(ready[0], &held, sizeof held) != ssize_t(sizeof held)) held = 0;
+        close(ready[0]);
+    }
+    ~SaveElsewhere() { finish(); }
+    SaveElsewhere(const SaveElsewhere&) = delete;
+    SaveElsewhere& operator=(const SaveElsewhere&) = delete;
+
+    // The number its temporary file is named by; 0 when none was opened,
+    // kNoNamespace when the namespace asked for could not be made.
+    pid_t number() const { return held; }
+    // Lets the save go on to its rename; true when it completed.
+    bool finish()
+    {
+        if (child <= 0) return false;
+        const char go = 1;
+        // A save that never opened its file has ended and reads nothing.
+        const bool released = held > 0 && write(hold, &go, 1) == 1;
+        close(hold);
+        const int code = exit_code_of(child);
+        child = -1;
+        return released && code == 0;
+    }
 
 private:
-    int release = -1;
+    pid_t child = -1;
+    int hold = -1;
+    pid_t held = 0;
 };
 
 // The number of a process that ran and has ended.
@@ -511,7 +593,7 @@ TEST_F(FileOpsSave, ASymbolicLinkStaysAndTheFileItPointsToGetsTheBytes)
 TEST_F(FileOpsSave, TheOldFilesPermissionBitsAreKept)
 {
     const std::string path = scratch / "zorblitrally.prf";
-    for (const char* bits : {"600", "640", "604", "664"}) {
+    for (const char* bits : {"600", "640", "604", "644", "664"}) {
         write_file(path, "old");
         ASSERT_EQ(chmod(path.c_str(), mode_t(strtoul(bits, nullptr, 8))), 0);
         ASSERT_TRUE(save(path, "new"));
@@ -553,32 +635,273 @@ TEST_F(FileOpsSave, AnOpenThatFailsNamesTheReason)
 }
 
 // A kill in the middle of a save leaves its temporary file; the next save of
-// that file removes it, but never one whose program may still rename it.
-TEST_F(FileOpsSave, TemporariesLeftByEndedProcessesAreRemoved)
+// that file removes it, and one left at this program's own number by an
+// earlier program, but never one that a save still writes.
+TEST_F(FileOpsSave, TemporariesLeftByEndedSavesAreRemoved)
 {
     const std::string path = scratch / "zorblitRally.servers";
     write_file(path, "old");
-    RunningProcess running;
-    ASSERT_GT(running.id, 0);
+    SaveElsewhere running(path, "running save's");
+    ASSERT_GT(running.number(), 0);
     const pid_t ended = ended_process();
     ASSERT_GT(ended, 0);
-    const std::string left = path + "." + std::to_string(ended) + ".tmp";
+    const std::string left[] = {path + "." + std::to_string(ended) + ".tmp",
+                                path + "." + std::to_string(getpid()) + ".tmp"};
     const std::string kept[] = {
-        path + "." + std::to_string(running.id) + ".tmp",
+        path + "." + std::to_string(running.number()) + ".tmp",
         scratch / ("zorblitRally.ini." + std::to_string(ended) + ".tmp"),
         path + ".x" + std::to_string(ended) + ".tmp",
     };
-    write_file(left, "cut short");
-    for (const std::string& name : kept) write_file(name, "not this save's");
+    for (const std::string& name : left) write_file(name, "cut short");
+    for (const std::string& name : kept)
+        if (!file_exists(name)) write_file(name, "not this save's");
     const LimitedRun killed =
         run_with_file_size_limit(2, AtTheLimit::kKilled, [&] { save(path, "more than the disk holds"); });
     ASSERT_TRUE(killed.killed);
 
     ASSERT_TRUE(save(path, "new"));
     EXPECT_EQ(read_file(path), "new");
-    EXPECT_FALSE(file_exists(left));
+    for (const std::string& name : left) EXPECT_FALSE(file_exists(name)) << name;
     std::set<std::string> temporaries;
     for (const std::string& name : take_names(__mFileOps_collect_files(scratch.path().c_str(), ".tmp")))
         temporaries.insert(scratch / name);
     EXPECT_EQ(temporaries, std::set<std::string>(std::begin(kept), std::end(kept)));
+    EXPECT_TRUE(running.finish());
+    EXPECT_EQ(read_file(path), "running save's");
+}
+
+// Each save removes the others' temporary files whose lock is free, and a new
+// one is free for a moment before its lock is taken: saves of one file made
+// at once by several programs must still all complete.
+TEST_F(FileOpsSave, SavesOfOneFileByManyProgramsAtOnceAllComplete)
+{
+    const std::string path = scratch / "zorblitRally.servers";
+    constexpr int kPrograms = 6;
+    constexpr int kSaves = 150;
+    std::vector<pid_t> programs;
+    fflush(stdout);
+    for (int program = 0; program < kPrograms; ++program) {
+        const pid_t child = fork();
+        if (child == 0) {
+            bool saved = true;
+            for (int i = 0; i < kSaves; ++i) saved = save(path, "program " + std::to_string(program)) && saved;
+            _exit(saved ? 0 : 1);
+        }
+        programs.push_back(child);
+    }
+    for (pid_t child : programs) EXPECT_EQ(exit_code_of(child), 0);
+    const std::string last = read_file(path);
+    EXPECT_TRUE(last.size() == strlen("program 0") && last.rfind("program ", 0) == 0) << last;
+    EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
+}
+
+// A program in another pid namespace (a container sharing the folder) numbers
+// its processes apart from this one: a number here says nothing of whether
+// its save still runs.
+TEST_F(FileOpsSave, ASaveStillWrittenInAnotherPidNamespaceIsLeftAlone)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "making a pid namespace needs the super-user";
+    const std::string path = scratch / "zorblitrally.prf";
+    const struct {
+        const char* name;
+        pid_t number;  // the other save's number there
+        bool ours_completes;
+    } cases[] = {
+        {"a number no process has here", ended_process(), true},
+        // Both temporary files would have one name: the save that comes
+        // second says why in one line and the first one completes.
+        {"this program's own number", getpid(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, "old");
+        SaveElsewhere other(path, "theirs", c.number);
+        if (other.number() == kNoNamespace) GTEST_SKIP() << "this system makes no pid namespace with a chosen number";
+        ASSERT_EQ(other.number(), c.number);
+        const std::string theirs = path + "." + std::to_string(c.number) + ".tmp";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(save(path, "ours"), c.ours_completes);
+        const std::string refused = "ERROR: Couldn't open file for write " + path + " (File exists)\n";
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.ours_completes ? "" : refused);
+        EXPECT_EQ(read_file(path), c.ours_completes ? "ours" : "old");
+        EXPECT_TRUE(file_exists(theirs));
+        EXPECT_TRUE(other.finish());
+        EXPECT_EQ(read_file(path), "theirs");
+        EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
+    }
+}
+
+// Whatever stands at the temporary file's name is never written through: a
+// link planted there to another file leaves that file as it was (or as it was
+// not), and the save either completes or says why in one line.
+TEST_F(FileOpsSave, ALinkAtTheTemporaryNameIsNeverFollowed)
+{
+    const std::string path = scratch / "zorblitrally.prf";
+    const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
+    const std::string victim = scratch / "victim";
+    for (bool victim_exists : {true, false}) {
+        SCOPED_TRACE(victim_exists ? "to a file" : "to nothing");
+        remove(victim.c_str());
+        if (victim_exists) write_file(victim, "someone else's");
+        write_file(path, "old");
+        ASSERT_EQ(symlink(victim.c_str(), temporary.c_str()), 0);
+        testing::internal::CaptureStdout();
+        const bool saved = save(path, "new");
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(file_exists(victim), victim_exists);
+        EXPECT_EQ(read_file(victim), victim_exists ? "someone else's" : "");
+        EXPECT_EQ(link_text(path), "");
+        if (saved) {
+            EXPECT_EQ(read_file(path), "new");
+            EXPECT_EQ(output, "");
+        } else {
+            EXPECT_EQ(read_file(path), "old");
+            EXPECT_EQ(count_of(output, "\n"), 1) << output;
+            EXPECT_EQ(output.rfind("ERROR: Couldn't open file for write " + path + " (", 0), 0u) << output;
+        }
+        remove(temporary.c_str());
+    }
+}
+
+namespace {
+
+// Every opening of a plain file in a folder, held by the system until the
+// watcher has read the file's permission bits: what another user could open
+// at that moment. A watcher that locks, as such a user could, also takes the
+// lock of every file it sees opened and holds it until it stops.
+class OpeningWatcher {
+public:
+    explicit OpeningWatcher(const std::string& folder, bool locks = false) : locks(locks)
+    {
+        group = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+        if (group < 0) return;
+        if (fanotify_mark(group, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.c_str()) != 0) {
+            close(group);
+            group = -1;
+            return;
+        }
+        watcher = std::thread([this] { watch(); });
+    }
+    ~OpeningWatcher() { stop(); }
+    OpeningWatcher(const OpeningWatcher&) = delete;
+    OpeningWatcher& operator=(const OpeningWatcher&) = delete;
+
+    bool watching() const { return group >= 0; }
+    // Ends the watch; the permission bits of each file opened, in order.
+    std::vector<mode_t> stop()
+    {
+        stopping = true;
+        if (watcher.joinable()) watcher.join();
+        if (group >= 0) close(group);
+        group = -1;
+        for (int held : locked) close(held);
+        locked.clear();
+        return seen;
+    }
+
+private:
+    void watch()
+    {
+        while (!stopping) {
+            pollfd ready = {group, POLLIN, 0};
+            if (poll(&ready, 1, 20) <= 0) continue;
+            alignas(fanotify_event_metadata) char buffer[4096];
+            ssize_t length = read(group, buffer, sizeof buffer);
+            for (auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer); FAN_EVENT_OK(event, length);
+                 event = FAN_EVENT_NEXT(event, length))
+                allow(event->fd);
+        }
+    }
+    void allow(int opened)
+    {
+        struct stat info;
+        if (fstat(opened, &info) == 0 && S_ISREG(info.st_mode)) seen.push_back(info.st_mode & 07777);
+        const fanotify_response response = {opened, FAN_ALLOW};
+        if (write(group, &response, sizeof response) != ssize_t(sizeof response))
+            ADD_FAILURE() << "an opening stayed held";
+        if (locks && flock(opened, LOCK_EX | LOCK_NB) == 0)
+            locked.push_back(opened);
+        else
+            close(opened);
+    }
+
+    const bool locks;
+    int group = -1;
+    std::atomic<bool> stopping{false};
+    std::thread watcher;
+    std::vector<mode_t> seen;
+    std::vector<int> locked;
+};
+
+}  // namespace
+
+// Under the usual umask a new file may be read by everyone; the temporary
+// file of a private file must never be, not even for a moment.
+TEST_F(FileOpsSave, APrivateFilesTemporaryIsPrivateFromItsCreation)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "holding every opening in a folder needs the super-user";
+    const std::string path = scratch / "zorblitRally.servers";
+    write_file(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const mode_t previous = umask(022);
+    OpeningWatcher watcher(scratch.path());
+    if (!watcher.watching()) {
+        umask(previous);
+        GTEST_SKIP() << "this system cannot hold openings for a watcher";
+    }
+    const bool saved = save(path, "private");
+    const std::vector<mode_t> seen = watcher.stop();
+    umask(previous);
+    ASSERT_TRUE(saved);
+    ASSERT_FALSE(seen.empty()) << "the temporary file was never seen opened";
+    for (mode_t bits : seen) EXPECT_EQ(bits & 077, 0u) << std::oct << bits;
+    EXPECT_EQ(permission_bits(path), "600");
+}
+
+// Another user who may read the file could open its temporary file the
+// moment it is made and lock it: the save never waits on that lock. It says
+// why in one line, and leaves the old file and no temporary file.
+TEST_F(FileOpsSave, ASaveNeverWaitsOnAStrangersLockOfItsTemporaryFile)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "holding every opening in a folder needs the super-user";
+    const std::string path = scratch / "zorblitrally.prf";
+    write_file(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    OpeningWatcher stranger(scratch.path(), true);
+    if (!stranger.watching()) GTEST_SKIP() << "this system cannot hold openings for a watcher";
+    testing::internal::CaptureStdout();
+    const auto started = std::chrono::steady_clock::now();
+    const bool saved = save(path, "new");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string output = testing::internal::GetCapturedStdout();
+    stranger.stop();
+    EXPECT_FALSE(saved);
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_EQ(output, "ERROR: Couldn't open file for write " + path + " (Resource temporarily unavailable)\n");
+    EXPECT_EQ(read_file(path), "old");
+    EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
+}
+
+// The new file belongs to whoever saves it, so a set-user-id or set-group-id
+// bit would hand that user's rights to a program they never chose.
+TEST_F(FileOpsSave, OnlyTheReadWriteAndExecuteBitsAreCarriedOver)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "saving another user's file needs the super-user";
+    const std::string path = scratch / "zorblitRally.ini";
+    const struct {
+        mode_t old_bits;
+        const char* new_bits;
+    } cases[] = {
+        {04755, "755"}, {06755, "755"}, {02750, "750"}, {01755, "755"},
+        {0600, "600"},  {0640, "640"},  {0644, "644"},  {0664, "664"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.old_bits);
+        remove(path.c_str());
+        write_file(path, "old");
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.old_bits), 0);
+        ASSERT_TRUE(save(path, "new"));
+        EXPECT_EQ(permission_bits(path), c.new_bits);
+    }
 }

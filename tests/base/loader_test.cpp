@@ -108,6 +108,32 @@ TEST(Loader, ALibraryThatCannotBeLoadedIsFollowedByTheLoadersReason)
     EXPECT_NE(result.output.find("count 1\nplugin 0 Mesh-Ferry ModelImport\n"), std::string::npos) << result.output;
 }
 
+// The folder hint is for a program started from another folder, which finds
+// no plug-in at all; a plug-in that was found and failed has its own lines.
+TEST(Loader, TheFolderHintComesOnlyWhenTheFolderHoldsNoPlugIn)
+{
+    const std::string notes = "These are the release notes, not a library; " + std::string(64, '.') + "\n";
+    const struct {
+        const char* name;
+        std::vector<PluginFile> plugins;
+        bool hint;
+    } cases[] = {
+        {"a text file as a plug-in", {{nullptr, "trellis.so", notes.c_str()}}, false},
+        {"a plug-in needing a library that is not there", {{"fx_needs_library", "trellis.so"}}, false},
+        {"a plug-in lacking an export", {{"fx_five", "trellis.so"}}, false},
+        {"a plug-in waiting for one that never comes", {{"fx_wirelink", "wirelink.so"}}, false},
+        {"no plug-in among the files", {{nullptr, "readme.txt", notes.c_str()}}, true},
+    };
+    for (const auto& c : cases) {
+        std::string plugin_folder;
+        const ProcessResult result = open_core_with(c.plugins, true, &plugin_folder);
+        const std::string hint = c.hint ? looked_in(plugin_folder) : "";
+        const std::string unbound = hint + kNoGraphics + kNoInput + kNoSystem;
+        EXPECT_NE(result.output.find(unbound), std::string::npos) << c.name << "\n" << result.output;
+        EXPECT_EQ(count_of(result.output, "Plug-ins are looked for"), c.hint ? 1 : 0) << c.name;
+    }
+}
+
 TEST(Loader, SuffixIsMatchedWithoutRegardToCase)
 {
     const ProcessResult result = open_core_with({{"fx_mesh", "mesh.SO"}});

@@ -113,3 +113,28 @@ TEST_F(ProgramTest, StartedFromAnotherFolderItNamesTheFolderItLookedInForPlugIns
                                   "/plugin: start the program from its own folder, as ./play.sh does\n";
     EXPECT_NE(result.output.find(looked_in + kUnbound), std::string::npos) << result.output;
 }
+
+// The folder hint sends the player to where the program was started from;
+// a plug-in found and failing in the program's own folder is another cause.
+TEST_F(ProgramTest, APlugInThatFailsToLoadIsNamedWithoutTheFolderHint)
+{
+    make_folder(scratch / "plugin");
+    write_file(scratch / "plugin/trellis.so", "These are the release notes, not a library; " + std::string(64, '.'));
+    const ProcessResult own = start("0\nn\n");
+    EXPECT_EQ(own.exit_code, 1) << own.output;
+    EXPECT_NE(own.output.find("ERROR: Attempt to load module trellis.so failed\n"
+                              "ERROR: plugin/trellis.so: invalid ELF header\n" +
+                              std::string(kUnbound)),
+              std::string::npos)
+        << own.output;
+    EXPECT_EQ(own.output.find("Plug-ins are looked for"), std::string::npos) << own.output;
+
+    ScratchFolder elsewhere;
+    const ProcessResult other =
+        run_process("cd '" + elsewhere.path() + "' && '" + scratch.path() + "/zorblitrally'", "0\nn\n");
+    EXPECT_EQ(other.exit_code, 1) << other.output;
+    EXPECT_NE(other.output.find("ERROR: Plug-ins are looked for in " + elsewhere.path() +
+                                "/plugin: start the program from its own folder, as ./play.sh does\n" + kUnbound),
+              std::string::npos)
+        << other.output;
+}
