@@ -43,27 +43,6 @@ Bytes burst_bytes(float life, float size = 0.2f, const cVector3D& at = cVector3D
     return wire_of(packet);
 }
 
-// The cart of the slot in the racetrack load; null when there is none.
-const czrCar* cart_of(const czrRacetrack& racetrack, int slot)
-{
-    for (const auto& cart : racetrack.carts)
-        if (cart->owner_slot == slot) return cart.get();
-    return nullptr;
-}
-
-// The cart's place in a cart update; false when the update has no such cart.
-bool cart_position(const czrCarsUpdate& update, uint32_t sync_id, cVector3D* position)
-{
-    for (const czrSyncEntry& entry : update.carts) {
-        if (entry.sync_id != sync_id) continue;
-        cVantorSyncedPhysicsObject state;
-        if (state.read_sync_state(entry.state, czrpUpdateCars::kCartStateSize, 0.0f) < 0) return false;
-        *position = state.position;
-        return true;
-    }
-    return false;
-}
-
 // The process's resident memory as the kernel counts it; -1 when unknown.
 long resident_kib(pid_t pid)
 {

@@ -13,6 +13,27 @@
 
 constexpr uint16_t kGamePort = 2052;
 
+// The cart of the slot in the racetrack load; null when there is none.
+inline czrCar* cart_of(const czrRacetrack& racetrack, int slot)
+{
+    for (const auto& cart : racetrack.carts)
+        if (cart->owner_slot == slot) return cart.get();
+    return nullptr;
+}
+
+// The cart's place in a cart update; false when the update has no such cart.
+inline bool cart_position(const czrCarsUpdate& update, uint32_t sync_id, cVector3D* position)
+{
+    for (const czrSyncEntry& entry : update.carts) {
+        if (entry.sync_id != sync_id) continue;
+        cVantorSyncedPhysicsObject state;
+        if (state.read_sync_state(entry.state, czrpUpdateCars::kCartStateSize, 0.0f) < 0) return false;
+        *position = state.position;
+        return true;
+    }
+    return false;
+}
+
 class HostStream {
 public:
     explicit HostStream(LoopbackPeer& peer) : peer(peer) {}

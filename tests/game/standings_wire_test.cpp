@@ -70,13 +70,8 @@ bool read_update(__cNetPacketBase& packet, czrCarsUpdate* update)
 // Whether the update has the cart within a metre of point.
 bool cart_near(const czrCarsUpdate& update, uint32_t sync_id, const cVector3D& point)
 {
-    for (const czrSyncEntry& entry : update.carts) {
-        if (entry.sync_id != sync_id) continue;
-        cVantorSyncedPhysicsObject state;
-        state.read_sync_state(entry.state, czrpUpdateCars::kCartStateSize, 0.0f);
-        return (state.position - point).length() < 1;
-    }
-    return false;
+    cVector3D position;
+    return cart_position(update, sync_id, &position) && (position - point).length() < 1;
 }
 
 // What the host sent once its cart updates had the peer's cart off the track.
@@ -105,14 +100,6 @@ struct NextRaceLaps {
 
 class StandingsWireTest : public RawPeerTest {
 protected:
-    // The peer's cart as the racetrack load has it; null when there is none.
-    static czrCar* peer_cart(const czrRacetrack& racetrack)
-    {
-        for (const auto& cart : racetrack.carts)
-            if (cart->owner_slot == kPeerSlot) return cart.get();
-        return nullptr;
-    }
-
     // Hosts as "Hosty", lets the peer in and starts the race: its load in
     // *racetrack, and the track every peer builds from the words alone.
     std::unique_ptr<czrTrack> start_race(Window* window, czrRacetrack* racetrack)
@@ -223,7 +210,7 @@ TEST_F(StandingsWireTest, ALeaderOffTheTrackKeepsFirstPlaceAndTheHostOnTheGridIs
     const std::unique_ptr<czrTrack> track = start_race(&window, &racetrack);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(track);
-    czrCar* cart = peer_cart(racetrack);
+    czrCar* cart = cart_of(racetrack, kPeerSlot);
     ASSERT_NE(cart, nullptr);
 
     cVector3D up;
@@ -273,15 +260,15 @@ TEST_F(StandingsWireTest, TheRaceAfterOneEndedInTheLastThirdStartsBothPlayersOnT
     const std::unique_ptr<czrTrack> first_track = start_race(&window, &first);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(first_track);
-    ASSERT_NE(peer_cart(first), nullptr);
-    ASSERT_NO_FATAL_FAILURE(post_in_section(*first_track, peer_cart(first), kHalfway, 1));
-    ASSERT_NO_FATAL_FAILURE(post_in_section(*first_track, peer_cart(first), kLastThird, 2));
+    ASSERT_NE(cart_of(first, kPeerSlot), nullptr);
+    ASSERT_NO_FATAL_FAILURE(post_in_section(*first_track, cart_of(first, kPeerSlot), kHalfway, 1));
+    ASSERT_NO_FATAL_FAILURE(post_in_section(*first_track, cart_of(first, kPeerSlot), kLastThird, 2));
 
     czrRacetrack second;
     ASSERT_NO_FATAL_FAILURE(end_and_start_again(window, &second));
     const std::unique_ptr<czrTrack> second_track = czrTrack::create(second.track);
     ASSERT_TRUE(second_track);
-    czrCar* cart = peer_cart(second);
+    czrCar* cart = cart_of(second, kPeerSlot);
     ASSERT_NE(cart, nullptr);
     const ctPhysicsObject body = on_ribbon(*second_track, kAhead, cart);
     ASSERT_TRUE(hold_to_track(*second_track, cart));
