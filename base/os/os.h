@@ -47,8 +47,8 @@ bool os_link_destination(const std::string& path, std::string* destination);
 // file at original (set-id and sticky bits never), or the usual mode for new
 // files when there is none; no other user can open it with more rights at
 // any moment. The file stays locked until it is closed; a lock someone else
-// takes on it the moment it is made is not waited for. Null, with errno set,
-// when it cannot be made or locked.
+// takes on it the moment it is made is waited for a second at most. Null,
+// with errno set, when it cannot be made or locked.
 FILE* os_create_locked(const char* path, const char* original);
 // Removes the plain file at path unless its lock is held: by a program still
 // writing it, in whatever pid namespace that program runs.

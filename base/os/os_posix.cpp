@@ -185,11 +185,12 @@ static void discard_created(const char* path, int descriptor)
 // moment between its creation and its lock; more tries than that mean
 // something else keeps removing it.
 constexpr int kMostCreations = 3;
-// A remover holds a file's lock only while it removes the file. Anyone who
-// holds the lock of a file just made for longer is no save of ours, and is
-// never waited for: the save gives up.
-constexpr int kLockTries = 50;
-constexpr useconds_t kLockRetryMicroseconds = 1000;
+// A remover holds a file's lock only while it removes the file, which on a
+// busy machine may take a while when the remover is not scheduled. Anyone
+// who holds the lock of a file just made for a whole second is no save of
+// ours and is waited for no longer: the save gives up.
+constexpr int kLockTries = 500;
+constexpr useconds_t kLockRetryMicroseconds = 2000;
 
 // False, with errno set, when the lock stays held by someone else.
 static bool lock_soon(int descriptor)
