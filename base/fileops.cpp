@@ -74,10 +74,11 @@ void __mFileOps_open_for_read(FILE** out, const char* path)
     if (!*out) printf("ERROR: %s%s\n", "Couldn't open file for read ", path);
 }
 
-// Right after the failed open, while errno still holds its reason.
-static void report_unopened(const char* path)
+// Right after the failed open, while errno still holds its reason, unless
+// the reason is given.
+static void report_unopened(const char* path, const char* reason = nullptr)
 {
-    printf("ERROR: %s%s (%s)\n", "Couldn't open file for write ", path, strerror(errno));
+    printf("ERROR: %s%s (%s)\n", "Couldn't open file for write ", path, reason ? reason : strerror(errno));
 }
 
 void __mFileOps_open_for_write(FILE** out, const char* path)
@@ -96,7 +97,7 @@ bool __mFileOps_file_exists(const char* path)
     return os_path_exists(normalise_separators(path).c_str());
 }
 
-static FILE* open_temporary(const std::string& path);
+static FILE* open_for_save(const std::string& path, const char** refusal);
 
 // The copy of both exports; true when destination holds the source's bytes.
 static bool copy_replacing(const char* destination, const char* source, bool report_unopened_destination)
@@ -112,7 +113,9 @@ static bool copy_replacing(const char* destination, const char* source, bool rep
     char buffer[8192];
     size_t count = fread(buffer, 1, sizeof buffer, in);
     FILE* out = nullptr;
-    if (!ferror(in)) out = report_unopened_destination ? __mFileOps_open_replacement(destination) : open_temporary(to);
+    const char* refusal = nullptr;
+    if (!ferror(in))
+        out = report_unopened_destination ? __mFileOps_open_replacement(destination) : open_for_save(to, &refusal);
     if (!out) {
         fclose(in);
         return false;
@@ -297,33 +300,80 @@ static bool saved_file(const std::string& path, std::string* target)
     return os_link_destination(normalise_separators(path.c_str()), target);
 }
 
-static FILE* open_temporary(const std::string& path)
+// Why a save never writes what stands at the end of its path's links; null
+// for what it writes.
+static const char* refusal_of(OsFileKind kind)
 {
+    switch (kind) {
+    case OsFileKind::none:
+    case OsFileKind::plain:
+    case OsFileKind::character_device:
+    case OsFileKind::pipe: return nullptr;
+    case OsFileKind::block_device: return "Is a block device";
+    case OsFileKind::socket: return "Is a socket";
+    case OsFileKind::folder: return "Is a directory";
+    case OsFileKind::other: return "Is not a plain file";
+    }
+    return nullptr;
+}
+
+// A plain file, or nothing, is replaced by a temporary file; a device or a
+// pipe is written where it stands, since replacing it would break whatever
+// reads it. Null when nothing is opened, with the reason in *refusal or, when
+// that is null, in errno.
+static FILE* open_for_save(const std::string& path, const char** refusal)
+{
+    *refusal = nullptr;
     std::string target;
     if (!saved_file(path, &target)) return nullptr;
+    const OsFileKind kind = os_file_kind(target.c_str());
+    if ((*refusal = refusal_of(kind))) return nullptr;
+    if (kind == OsFileKind::character_device || kind == OsFileKind::pipe) {
+        FILE* file = os_open_in_place(target.c_str());
+        if (!file && errno == ENXIO && kind == OsFileKind::pipe) *refusal = "Is a named pipe with no reader";
+        return file;
+    }
     remove_leftover_temporaries(target);
     return os_create_locked(temporary_path(target).c_str(), target.c_str());
 }
 
 FILE* __mFileOps_open_replacement(const std::string& path)
 {
-    FILE* file = open_temporary(path);
-    if (!file) report_unopened(path.c_str());
+    const char* refusal = nullptr;
+    FILE* file = open_for_save(path, &refusal);
+    if (!file) report_unopened(path.c_str(), refusal);
     return file;
+}
+
+// A temporary file is put on the disk and renamed over the file it replaces;
+// what is written in place has only its stream to flush.
+static int finish_save(FILE* file, const std::string& path)
+{
+    if (os_written_in_place(file)) return fflush(file) == 0 ? 0 : errno;
+    std::string target;
+    if (!saved_file(path, &target)) return errno;
+    int failure = os_flush_to_disk(file) ? 0 : errno;
+    // Closing the temporary file frees its lock, so it is renamed or removed
+    // first: a save never leaves it open to another save's clean-up.
+    const std::string temporary = temporary_path(target);
+    if (!failure && rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
+    if (failure) remove(temporary.c_str());
+    return failure;
+}
+
+static void discard_save(FILE* file, const std::string& path)
+{
+    std::string target;
+    if (!os_written_in_place(file) && saved_file(path, &target)) remove(temporary_path(target).c_str());
 }
 
 bool __mFileOps_commit_replacement(FILE* file, const std::string& path, bool written)
 {
     int failure = written && !ferror(file) ? 0 : (errno ? errno : EIO);
-    std::string target;
-    const bool found = saved_file(path, &target);
-    if (!failure && !found) failure = errno;
-    if (!failure && !os_flush_to_disk(file)) failure = errno;
-    // Closing the temporary file frees its lock, so it is renamed or removed
-    // first: a save never leaves it open to another save's clean-up.
-    const std::string temporary = temporary_path(target);
-    if (!failure && rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
-    if (failure && found) remove(temporary.c_str());
+    if (failure)
+        discard_save(file, path);
+    else
+        failure = finish_save(file, path);
     if (fclose(file) != 0 && !failure) failure = errno;
     if (!failure) return true;
     printf("ERROR: %s%s (%s)\n", "Couldn't write file ", path.c_str(), strerror(failure));

@@ -43,13 +43,28 @@ unsigned long os_process_id();
 // errno set, for a chain that cannot be followed to its end.
 bool os_link_destination(const std::string& path, std::string* destination);
 // Creates path for writing as a new file, never through a symbolic link nor
-// over anything already there, with the read, write and execute bits of the
-// file at original (set-id and sticky bits never), or the usual mode for new
-// files when there is none; no other user can open it with more rights at
-// any moment. The file stays locked until it is closed; a lock someone else
-// takes on it the moment it is made is waited for a second at most. Null,
-// with errno set, when it cannot be made or locked.
+// over anything already there, locked until it is closed. It is made without
+// a name where the file system allows, and named only once it is locked and
+// has what the file at original had (its owner and group where this process
+// may give them, its read, write and execute bits, never a set-id or sticky
+// bit, and its access ACL), or the usual mode for new files when there is
+// none; nobody may read or write it who could not read or write the old one.
+// A lock someone else takes on it first is waited for a second at most; a
+// file system without locks leaves it unlocked. Null, with errno set, when it
+// cannot be made or locked.
 FILE* os_create_locked(const char* path, const char* original);
-// Removes the plain file at path unless its lock is held: by a program still
-// writing it, in whatever pid namespace that program runs.
+// Removes the plain file at path unless its lock is held, by a program still
+// writing it in whatever pid namespace that program runs, or it has no
+// permission bits yet, as a file that such a program has not locked yet.
 void os_remove_unlocked(const char* path);
+
+// What stands at path itself: none when nothing is there or it cannot be
+// looked at; other for anything not named here, a symbolic link included.
+enum class OsFileKind { none, plain, character_device, pipe, block_device, socket, folder, other };
+OsFileKind os_file_kind(const char* path);
+// Opens the character device or the named pipe at path for writing where it
+// stands, never waiting: null, with errno set, for a pipe with no reader
+// (ENXIO) or anything else found there.
+FILE* os_open_in_place(const char* path);
+// Whether file was opened by os_open_in_place.
+bool os_written_in_place(FILE* file);

@@ -6,11 +6,14 @@
 #include <link.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstring>
 #include <strings.h>
 
 // What the last failed open or lookup said; dlerror forgets its text once
@@ -181,56 +184,142 @@ static void discard_created(const char* path, int descriptor)
     errno = reason;
 }
 
-// A new file is made again when a remover took it for a leftover in the
-// moment between its creation and its lock; more tries than that mean
-// something else keeps removing it.
-constexpr int kMostCreations = 3;
-// A remover holds a file's lock only while it removes the file, which on a
-// busy machine may take a while when the remover is not scheduled. Anyone
-// who holds the lock of a file just made for a whole second is no save of
-// ours and is waited for no longer: the save gives up.
-constexpr int kLockTries = 500;
-constexpr useconds_t kLockRetryMicroseconds = 2000;
-
-// False, with errno set, when the lock stays held by someone else.
-static bool lock_soon(int descriptor)
+static void close_keeping_errno(int descriptor)
 {
-    for (int tries = 0; tries < kLockTries; ++tries) {
-        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK) return false;
-        usleep(kLockRetryMicroseconds);
-    }
-    return false;
+    const int reason = errno;
+    close(descriptor);
+    errno = reason;
 }
 
-// -1, with errno set, when path cannot be made or locked.
-static int create_and_lock(const char* path, mode_t bits)
+// Nobody but a process of the super-user's can reach a save's temporary file
+// before it is locked, so a lock held by someone else is waited for a second
+// at most. A file system that has no locks (ENOLCK, EOPNOTSUPP, ENOSYS...)
+// leaves the file unlocked and the save goes on: no other save can take it
+// for a leftover, as none can lock it either. False, with errno set, when the
+// lock stays held.
+static bool lock_within_a_second(int descriptor)
 {
-    for (int tries = 0; tries < kMostCreations; ++tries) {
-        const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits);
-        if (descriptor < 0) return -1;
-        if (!lock_soon(descriptor)) {
-            discard_created(path, descriptor);
-            return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return true;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
         }
-        if (names_open_file(path, descriptor)) return descriptor;
-        close(descriptor);
+        usleep(2000);
     }
-    errno = ENOENT;
+    return true;
+}
+
+static const char* const kAccessAcl = "system.posix_acl_access";
+
+enum class AclRead { none, read, unknown };
+
+static AclRead read_access_acl(const char* path, std::vector<char>* acl)
+{
+    const ssize_t size = getxattr(path, kAccessAcl, nullptr, 0);
+    if (size < 0) return errno == ENODATA || errno == ENOTSUP ? AclRead::none : AclRead::unknown;
+    acl->resize(size_t(size));
+    const ssize_t read = getxattr(path, kAccessAcl, acl->data(), acl->size());
+    if (read < 0) return errno == ENODATA ? AclRead::none : AclRead::unknown;
+    acl->resize(size_t(read));
+    return AclRead::read;
+}
+
+// The old file's owner and group where this process may give them; false
+// when the new file has a group the old one did not have.
+static bool carry_owner_and_group(int descriptor, const struct stat& old)
+{
+    if (fchown(descriptor, old.st_uid, old.st_gid) == 0) return true;
+    return fchown(descriptor, uid_t(-1), old.st_gid) == 0;
+}
+
+static mode_t process_umask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// Gives the new file what the old one at original had: its owner, group,
+// read, write and execute bits (never a set-id or sticky bit) and access
+// ACL, so that nobody may read or write it who could not read or write the
+// old one. Without a group of the old file's, or an ACL that cannot be
+// carried over, the group's bits are cleared. A file system without some of
+// these refuses them, and the file keeps what it has. With nothing at
+// original the file gets the usual mode for new files.
+static void give_attributes_of(int descriptor, const char* original)
+{
+    struct stat old;
+    if (stat(original, &old) != 0) {
+        fchmod(descriptor, 0666 & ~process_umask());
+        return;
+    }
+    std::vector<char> acl;
+    const AclRead found = read_access_acl(original, &acl);
+    const bool group_kept = carry_owner_and_group(descriptor, old);
+    const mode_t bits = group_kept && found != AclRead::unknown ? old.st_mode & 0777 : old.st_mode & 0707;
+    // An ACL the folder's default gave the new file is no part of the old one.
+    fremovexattr(descriptor, kAccessAcl);
+    fchmod(descriptor, bits);
+    if (found == AclRead::read && group_kept && fsetxattr(descriptor, kAccessAcl, acl.data(), acl.size(), 0) != 0)
+        fchmod(descriptor, bits & 0707);
+}
+
+// A file made with no permission bits is locked first and given its own bits
+// only then, so that nobody but its maker and the super-user can open it
+// meanwhile, and another save takes it for no leftover.
+static bool lock_and_give_attributes(int descriptor, const char* original)
+{
+    if (!lock_within_a_second(descriptor)) return false;
+    give_attributes_of(descriptor, original);
+    return true;
+}
+
+static std::string folder_of(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    if (!slash) return ".";
+    return slash == path ? "/" : std::string(path, size_t(slash - path));
+}
+
+static bool link_unnamed(int descriptor, const char* path)
+{
+    const std::string opened = "/proc/self/fd/" + std::to_string(descriptor);
+    return linkat(AT_FDCWD, opened.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The file is made unnamed in path's folder and named only once it is locked
+// and has its attributes. -1, with errno set, when that fails for a reason
+// that making it under its name would share.
+static int create_unnamed(const char* path, const char* original, bool* tried)
+{
+    const int descriptor = open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0);
+    *tried = descriptor >= 0;
+    if (descriptor < 0) return -1;
+    if (lock_and_give_attributes(descriptor, original) && link_unnamed(descriptor, path)) return descriptor;
+    close_keeping_errno(descriptor);
+    return -1;
+}
+
+// Where the file system has no unnamed files, or no way to name one.
+static int create_named(const char* path, const char* original)
+{
+    const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (descriptor < 0) return -1;
+    if (lock_and_give_attributes(descriptor, original)) return descriptor;
+    discard_created(path, descriptor);
     return -1;
 }
 
 FILE* os_create_locked(const char* path, const char* original)
 {
-    struct stat info;
-    const bool kept = stat(original, &info) == 0;
-    const mode_t bits = kept ? info.st_mode & 0777 : 0666;
-    const int descriptor = create_and_lock(path, bits);
+    bool tried = false;
+    int descriptor = create_unnamed(path, original, &tried);
+    // A name already taken, or a lock held, would stop the named file too.
+    if (descriptor < 0 && (!tried || (errno != EEXIST && errno != EWOULDBLOCK)))
+        descriptor = create_named(path, original);
     if (descriptor < 0) return nullptr;
-    // Made under the umask, the file may lack bits the old one had. A file
-    // system without permission bits refuses; the file then keeps the mode it
-    // was made with.
-    if (kept) fchmod(descriptor, bits);
     FILE* file = fdopen(descriptor, "wb");
     if (!file) discard_created(path, descriptor);
     return file;
@@ -244,8 +333,53 @@ void os_remove_unlocked(const char* path)
     if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return;
     const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) return;
-    // Locked, it is still written; and once the lock is taken the name must
-    // still be that file's.
-    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && names_open_file(path, descriptor)) unlink(path);
+    // Without permission bits, it is a save's file not yet locked. Locked, it
+    // is still written; and once the lock is taken the name must still be
+    // that file's.
+    struct stat opened;
+    if (fstat(descriptor, &opened) == 0 && (opened.st_mode & 0777) != 0 && flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+        names_open_file(path, descriptor))
+        unlink(path);
     close(descriptor);
+}
+
+OsFileKind os_file_kind(const char* path)
+{
+    struct stat info;
+    if (lstat(path, &info) != 0) return OsFileKind::none;
+    if (S_ISREG(info.st_mode)) return OsFileKind::plain;
+    if (S_ISCHR(info.st_mode)) return OsFileKind::character_device;
+    if (S_ISFIFO(info.st_mode)) return OsFileKind::pipe;
+    if (S_ISBLK(info.st_mode)) return OsFileKind::block_device;
+    if (S_ISSOCK(info.st_mode)) return OsFileKind::socket;
+    if (S_ISDIR(info.st_mode)) return OsFileKind::folder;
+    return OsFileKind::other;
+}
+
+static bool is_written_in_place(const struct stat& info)
+{
+    return S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode);
+}
+
+FILE* os_open_in_place(const char* path)
+{
+    const int descriptor = open(path, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    struct stat info;
+    // Something else put there since it was looked at: a plain file must be
+    // replaced, not written over.
+    if (fstat(descriptor, &info) != 0 || !is_written_in_place(info)) {
+        close(descriptor);
+        errno = EAGAIN;
+        return nullptr;
+    }
+    FILE* file = fdopen(descriptor, "wb");
+    if (!file) close_keeping_errno(descriptor);
+    return file;
+}
+
+bool os_written_in_place(FILE* file)
+{
+    struct stat info;
+    return fstat(fileno(file), &info) == 0 && is_written_in_place(info);
 }

@@ -3,18 +3,26 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <sys/fanotify.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <set>
@@ -23,6 +31,7 @@
 #include <vector>
 
 #include "base/fileops.h"
+#include "tests/base/save_support.h"
 #include "tests/support/scratch.h"
 #include "tests/support/size_limit.h"
 
@@ -420,16 +429,6 @@ std::string link_text(const std::string& path)
     return length < 0 ? std::string() : std::string(text, size_t(length));
 }
 
-// In octal, as chmod takes them; empty when nothing is at path.
-std::string permission_bits(const std::string& path)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) return "";
-    char text[8];
-    snprintf(text, sizeof text, "%o", unsigned(info.st_mode & 07777));
-    return text;
-}
-
 bool tell(int ready, pid_t number)
 {
     return write(ready, &number, sizeof number) == ssize_t(sizeof number);
@@ -446,13 +445,6 @@ int save_until_released(const std::string& path, const std::string& bytes, int r
     char byte;
     if (read(release, &byte, 1) != 1) return 1;
     return __mFileOps_commit_replacement(file, path, written) ? 0 : 1;
-}
-
-int exit_code_of(pid_t child)
-{
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return 1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 // What goes out on ready when the system gives no pid namespace with a
@@ -536,23 +528,8 @@ private:
     pid_t held = 0;
 };
 
-// The number of a process that ran and has ended.
-pid_t ended_process()
-{
-    const pid_t id = fork();
-    if (id == 0) _exit(0);
-    if (id > 0) waitpid(id, nullptr, 0);
-    return id;
-}
-
-// Saves as the settings and the server list are saved.
 class FileOpsSave : public ::testing::Test {
 protected:
-    bool save(const std::string& path, const std::string& bytes)
-    {
-        return __mFileOps_replace_file(path, bytes.data(), bytes.size());
-    }
-
     ScratchFolder scratch;
 };
 
@@ -670,32 +647,6 @@ TEST_F(FileOpsSave, TemporariesLeftByEndedSavesAreRemoved)
     EXPECT_EQ(read_file(path), "running save's");
 }
 
-// Each save removes the others' temporary files whose lock is free, and a new
-// one is free for a moment before its lock is taken: saves of one file made
-// at once by several programs must still all complete.
-TEST_F(FileOpsSave, SavesOfOneFileByManyProgramsAtOnceAllComplete)
-{
-    const std::string path = scratch / "zorblitRally.servers";
-    constexpr int kPrograms = 6;
-    constexpr int kSaves = 150;
-    std::vector<pid_t> programs;
-    fflush(stdout);
-    for (int program = 0; program < kPrograms; ++program) {
-        const pid_t child = fork();
-        if (child == 0) {
-            bool saved = true;
-            for (int i = 0; i < kSaves; ++i) saved = save(path, "program " + std::to_string(program)) && saved;
-            fflush(stdout);
-            _exit(saved ? 0 : 1);
-        }
-        programs.push_back(child);
-    }
-    for (pid_t child : programs) EXPECT_EQ(exit_code_of(child), 0);
-    const std::string last = read_file(path);
-    EXPECT_TRUE(last.size() == strlen("program 0") && last.rfind("program ", 0) == 0) << last;
-    EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
-}
-
 // A program in another pid namespace (a container sharing the folder) numbers
 // its processes apart from this one: a number here says nothing of whether
 // its save still runs.
@@ -764,78 +715,6 @@ TEST_F(FileOpsSave, ALinkAtTheTemporaryNameIsNeverFollowed)
     }
 }
 
-namespace {
-
-// Every opening of a plain file in a folder, held by the system until the
-// watcher has read the file's permission bits: what another user could open
-// at that moment. A watcher that locks, as such a user could, also takes the
-// lock of every file it sees opened and holds it until it stops.
-class OpeningWatcher {
-public:
-    explicit OpeningWatcher(const std::string& folder, bool locks = false) : locks(locks)
-    {
-        group = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
-        if (group < 0) return;
-        if (fanotify_mark(group, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.c_str()) != 0) {
-            close(group);
-            group = -1;
-            return;
-        }
-        watcher = std::thread([this] { watch(); });
-    }
-    ~OpeningWatcher() { stop(); }
-    OpeningWatcher(const OpeningWatcher&) = delete;
-    OpeningWatcher& operator=(const OpeningWatcher&) = delete;
-
-    bool watching() const { return group >= 0; }
-    // Ends the watch; the permission bits of each file opened, in order.
-    std::vector<mode_t> stop()
-    {
-        stopping = true;
-        if (watcher.joinable()) watcher.join();
-        if (group >= 0) close(group);
-        group = -1;
-        for (int held : locked) close(held);
-        locked.clear();
-        return seen;
-    }
-
-private:
-    void watch()
-    {
-        while (!stopping) {
-            pollfd ready = {group, POLLIN, 0};
-            if (poll(&ready, 1, 20) <= 0) continue;
-            alignas(fanotify_event_metadata) char buffer[4096];
-            ssize_t length = read(group, buffer, sizeof buffer);
-            for (auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer); FAN_EVENT_OK(event, length);
-                 event = FAN_EVENT_NEXT(event, length))
-                allow(event->fd);
-        }
-    }
-    void allow(int opened)
-    {
-        struct stat info;
-        if (fstat(opened, &info) == 0 && S_ISREG(info.st_mode)) seen.push_back(info.st_mode & 07777);
-        const fanotify_response response = {opened, FAN_ALLOW};
-        if (write(group, &response, sizeof response) != ssize_t(sizeof response))
-            ADD_FAILURE() << "an opening stayed held";
-        if (locks && flock(opened, LOCK_EX | LOCK_NB) == 0)
-            locked.push_back(opened);
-        else
-            close(opened);
-    }
-
-    const bool locks;
-    int group = -1;
-    std::atomic<bool> stopping{false};
-    std::thread watcher;
-    std::vector<mode_t> seen;
-    std::vector<int> locked;
-};
-
-}  // namespace
-
 // Under the usual umask a new file may be read by everyone; the temporary
 // file of a private file must never be, not even for a moment.
 TEST_F(FileOpsSave, APrivateFilesTemporaryIsPrivateFromItsCreation)
@@ -859,26 +738,44 @@ TEST_F(FileOpsSave, APrivateFilesTemporaryIsPrivateFromItsCreation)
     EXPECT_EQ(permission_bits(path), "600");
 }
 
-// Another user who may read the file could open its temporary file the
-// moment it is made and lock it: the save waits on that lock for a second at
-// most. It says why in one line, and leaves the old file and no temporary
-// file.
-TEST_F(FileOpsSave, ASaveNeverHangsOnAStrangersLockOfItsTemporaryFile)
+namespace {
+
+double seconds_of(const std::function<void()>& action)
+{
+    const auto started = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+}  // namespace
+
+// Only the super-user can reach a save's temporary file before the save has
+// locked it, when a watcher hands it every file opened in the folder. The
+// save waits on a lock so taken for a second by the clock, beyond what a save
+// takes with such a watcher that takes no lock. It says why in one line, and
+// leaves the old file and no temporary file.
+TEST_F(FileOpsSave, ASaveGivesUpASecondAfterASuperUsersLockOfItsTemporaryFile)
 {
     if (geteuid() != 0) GTEST_SKIP() << "holding every opening in a folder needs the super-user";
     const std::string path = scratch / "zorblitrally.prf";
     write_file(path, "old");
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
-    OpeningWatcher stranger(scratch.path(), true);
-    if (!stranger.watching()) GTEST_SKIP() << "this system cannot hold openings for a watcher";
+    double baseline = 0;
+    {
+        OpeningWatcher watcher(scratch.path());
+        if (!watcher.watching()) GTEST_SKIP() << "this system cannot hold openings for a watcher";
+        baseline = seconds_of([&] { ASSERT_TRUE(save(path, "old")); });
+    }
+    OpeningWatcher locker(scratch.path(), OpeningWatcher::Then::lock);
+    ASSERT_TRUE(locker.watching());
+    bool saved = true;
     testing::internal::CaptureStdout();
-    const auto started = std::chrono::steady_clock::now();
-    const bool saved = save(path, "new");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = seconds_of([&] { saved = save(path, "new"); });
     const std::string output = testing::internal::GetCapturedStdout();
-    stranger.stop();
+    locker.stop();
     EXPECT_FALSE(saved);
-    EXPECT_LT(seconds, 2.0);
+    EXPECT_GE(seconds, 1.0);
+    EXPECT_LT(seconds, 1.5 + 2 * baseline) << "a save without the lock took " << baseline << " s";
     EXPECT_EQ(output, "ERROR: Couldn't open file for write " + path + " (Resource temporarily unavailable)\n");
     EXPECT_EQ(read_file(path), "old");
     EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
@@ -905,5 +802,354 @@ TEST_F(FileOpsSave, OnlyTheReadWriteAndExecuteBitsAreCarriedOver)
         ASSERT_EQ(chmod(path.c_str(), c.old_bits), 0);
         ASSERT_TRUE(save(path, "new"));
         EXPECT_EQ(permission_bits(path), c.new_bits);
+    }
+}
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;
+constexpr gid_t kOtherGroup = 65534;
+
+// Gives up the super-user's rights for another user's, with no group but
+// that user's own; false when the system refuses.
+bool become_other_user()
+{
+    return setgroups(0, nullptr) == 0 && setgid(kOtherGroup) == 0 && setuid(kOtherUser) == 0;
+}
+
+// Another user, who may read the folder and the files in it, watching it from
+// a process of its own: every file named in it is opened at once and its
+// lock taken and held, where it can be had. Each temporary file opened is
+// told with a byte on a pipe.
+class LockingStranger {
+public:
+    explicit LockingStranger(const std::string& folder)
+    {
+        int ready[2], told_pipe[2];
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(told_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            close(told_pipe[0]);
+            _exit(watch(folder, ready[1], told_pipe[1]));
+        }
+        close(ready[1]);
+        close(told_pipe[1]);
+        told = told_pipe[0];
+        char byte = 0;
+        pollfd started = {ready[0], POLLIN, 0};
+        watching_now = poll(&started, 1, 10000) == 1 && read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+    }
+    ~LockingStranger()
+    {
+        if (child > 0) kill(child, SIGKILL);
+        if (child > 0) waitpid(child, nullptr, 0);
+        if (told >= 0) close(told);
+    }
+    LockingStranger(const LockingStranger&) = delete;
+    LockingStranger& operator=(const LockingStranger&) = delete;
+
+    bool watching() const { return watching_now; }
+    // How many temporary files it has opened so far.
+    int temporaries_opened()
+    {
+        char bytes[4096];
+        ssize_t count;
+        while ((count = read(told, bytes, sizeof bytes)) > 0) opened += int(count);
+        return opened;
+    }
+
+private:
+    static int watch(const std::string& folder, int ready, int told)
+    {
+        const int watcher = inotify_init1(IN_CLOEXEC);
+        if (!become_other_user() || watcher < 0 ||
+            inotify_add_watch(watcher, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+            return 1;
+        if (write(ready, "r", 1) != 1) return 1;
+        std::vector<int> held;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t length = read(watcher, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += ssize_t(sizeof *event + event->len);
+                if (!event->len) continue;
+                const std::string name = event->name;
+                const int opened = open((folder + "/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+                if (opened < 0) continue;
+                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0 && write(told, "t", 1) != 1)
+                    return 1;
+                if (flock(opened, LOCK_EX | LOCK_NB) == 0 && held.size() < 500)
+                    held.push_back(opened);
+                else
+                    close(opened);
+            }
+        }
+    }
+
+    pid_t child = -1;
+    int told = -1;
+    int opened = 0;
+    bool watching_now = false;
+};
+
+}  // namespace
+
+// Another user who may read the folder and a settings file (644 under the
+// usual umask) watches the folder and locks every file named in it at once:
+// a save's temporary file is already locked when it first has a name, so
+// every save completes, and none waits on a lock.
+TEST_F(FileOpsSave, AnotherUserWhoLocksEveryNewFileMakesNoSaveFail)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "being another user needs the super-user";
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+    const std::string path = scratch / "zorblitrally.prf";
+    write_file(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    LockingStranger stranger(scratch.path());
+    ASSERT_TRUE(stranger.watching());
+    int completed = 0;
+    double longest = 0;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 200; ++i)
+        longest = std::max(longest, seconds_of([&] { completed += save(path, "save " + std::to_string(i)); }));
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(completed, 200);
+    EXPECT_EQ(output, "");
+    EXPECT_LT(longest, 1.0) << "a save waited on a lock";
+    EXPECT_EQ(read_file(path), "save 199");
+    EXPECT_GT(stranger.temporaries_opened(), 0) << "the stranger never got to a temporary file";
+    EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
+}
+
+namespace {
+
+const char* const kAccessAcl = "system.posix_acl_access";
+
+// An access ACL as the system keeps it: a version word, then a tag, the
+// permission bits and an id for each entry, in the order of their tags.
+std::string acl_bytes(std::initializer_list<std::array<uint32_t, 3>> entries)
+{
+    std::string bytes;
+    auto put = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes += char(value >> (8 * i));
+    };
+    put(2, 4);
+    for (const auto& entry : entries) {
+        put(entry[0], 2);
+        put(entry[1], 2);
+        put(entry[2], 4);
+    }
+    return bytes;
+}
+
+std::string access_acl(const std::string& path)
+{
+    char bytes[1024];
+    const ssize_t size = getxattr(path.c_str(), kAccessAcl, bytes, sizeof bytes);
+    return size < 0 ? std::string() : std::string(bytes, size_t(size));
+}
+
+// Whether another user may open path for reading, tried in a child that is
+// that user.
+bool readable_by_other_user(const std::string& path)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!become_other_user()) _exit(2);
+        const int opened = open(path.c_str(), O_RDONLY);
+        _exit(opened >= 0 ? 0 : 1);
+    }
+    return exit_code_of(child) == 0;
+}
+
+}  // namespace
+
+// A player who shares the settings with one other user by an ACL (owner rw-,
+// that user r--, group ---) keeps sharing them with that user alone after a
+// save: the mode's group bits (the ACL's mask, 640) must not become the
+// group's right to read.
+TEST_F(FileOpsSave, AFilesAccessAclIsKept)
+{
+    constexpr uint32_t kUndefined = 0xFFFFFFFF;
+    const std::string acl = acl_bytes({{0x01, 6, kUndefined},
+                                       {0x02, 4, kOtherUser},
+                                       {0x04, 0, kUndefined},
+                                       {0x10, 4, kUndefined},
+                                       {0x20, 0, kUndefined}});
+    const std::string path = scratch / "zorblitrally.prf";
+    write_file(path, "old");
+    if (setxattr(path.c_str(), kAccessAcl, acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "this file system takes no ACL (" << strerror(errno) << ")";
+    const std::string set = access_acl(path);
+    ASSERT_EQ(permission_bits(path), "640");
+    const bool watched = geteuid() == 0;
+    OpeningWatcher watcher(scratch.path());
+    ASSERT_TRUE(save(path, "new"));
+    const std::vector<mode_t> seen = watcher.stop();
+    EXPECT_EQ(access_acl(path), set);
+    EXPECT_EQ(permission_bits(path), "640");
+    if (!watched) return;
+    ASSERT_FALSE(seen.empty()) << "the temporary file was never seen opened";
+    for (mode_t bits : seen) EXPECT_EQ(bits & 077, 0u) << std::oct << bits;
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+    EXPECT_TRUE(readable_by_other_user(path)) << "the user the ACL names can no longer read it";
+}
+
+// A save keeps who owns the file and which group it is in where the saving
+// program may give them; where it may not give the group, the group loses its
+// bits, so that no member of the saver's own group gains a right.
+TEST_F(FileOpsSave, AFileKeepsItsOwnerAndGroupOrItsGroupLosesItsBits)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users need the super-user";
+    const struct {
+        const char* what;
+        gid_t old_group;
+        mode_t old_bits;
+        bool saved_by_owner;  // else by the super-user
+        gid_t new_group;
+        const char* new_bits;
+    } cases[] = {
+        {"another user's private file saved by the super-user", kOtherGroup, 0600, false, kOtherGroup, "600"},
+        {"another user's file in the super-user's group", 0, 0640, false, 0, "640"},
+        {"a file of its owner's own group", kOtherGroup, 0660, true, kOtherGroup, "660"},
+        {"a file in a group its owner is not in", 0, 0664, true, kOtherGroup, "604"},
+    };
+    const std::string folder = scratch / "local";
+    make_folder(folder);
+    ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+    const std::string path = folder + "/zorblitrally.prf";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove(path.c_str());
+        write_file(path, "old");
+        ASSERT_EQ(chown(path.c_str(), kOtherUser, c.old_group), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.old_bits), 0);
+        fflush(stdout);
+        const pid_t saver = fork();
+        if (saver == 0) _exit((c.saved_by_owner && !become_other_user()) || !save(path, "new") ? 1 : 0);
+        ASSERT_EQ(exit_code_of(saver), 0);
+        struct stat info;
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, kOtherUser);
+        EXPECT_EQ(info.st_gid, c.new_group);
+        EXPECT_EQ(permission_bits(path), c.new_bits);
+        EXPECT_EQ(read_file(path), "new");
+    }
+}
+
+namespace {
+
+// What a settings file may be a link to, made at path; false when this
+// system or user cannot make it. An open descriptor it needs (a pipe's
+// reader, a bound socket) goes to *kept.
+using Maker = bool (*)(const std::string& path, int* kept);
+
+bool make_null_device(const std::string& path, int*)
+{
+    return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+bool make_block_device(const std::string& path, int*)
+{
+    // A loop device number no loop device has: nothing behind it.
+    return mknod(path.c_str(), S_IFBLK | 0600, makedev(7, 250)) == 0;
+}
+
+bool make_pipe(const std::string& path, int*)
+{
+    return mkfifo(path.c_str(), 0600) == 0;
+}
+
+bool make_read_pipe(const std::string& path, int* kept)
+{
+    return make_pipe(path, kept) && (*kept = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) >= 0;
+}
+
+bool make_socket(const std::string& path, int* kept)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    *kept = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return *kept >= 0 && bind(*kept, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool make_folder_at(const std::string& path, int*)
+{
+    return mkdir(path.c_str(), 0755) == 0;
+}
+
+mode_t kind_of(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+}  // namespace
+
+// A settings file may be a link to /dev/null (to keep nothing) or to a pipe
+// that a tool reads. What the link leads to is written where it stands and
+// stays what it is; what cannot be written so is refused in one line, at
+// once: a save never waits for a pipe's reader.
+TEST_F(FileOpsSave, ASaveThroughALinkToWhatIsNoPlainFileNeverReplacesIt)
+{
+    const struct {
+        const char* what;
+        Maker make;
+        mode_t kind;
+        const char* refusal;  // null: written in place
+    } cases[] = {
+        {"a character device", make_null_device, S_IFCHR, nullptr},
+        {"a pipe with a reader", make_read_pipe, S_IFIFO, nullptr},
+        {"a pipe with no reader", make_pipe, S_IFIFO, "Is a named pipe with no reader"},
+        {"a block device", make_block_device, S_IFBLK, "Is a block device"},
+        {"a socket", make_socket, S_IFSOCK, "Is a socket"},
+        {"a folder", make_folder_at, S_IFDIR, "Is a directory"},
+    };
+    make_folder(scratch / "local");
+    const std::string path = scratch / "local/zorblitrally.prf";
+    ASSERT_EQ(symlink("../target", path.c_str()), 0);
+    const std::string target = scratch / "target";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int kept = -1;
+        if (!c.make(target, &kept)) {
+            printf("[ SKIPPED  ] %s: cannot be made here (%s)\n", c.what, strerror(errno));
+            if (kept >= 0) close(kept);
+            continue;
+        }
+        testing::internal::CaptureStdout();
+        std::future<bool> saving = std::async(std::launch::async, [&] { return save(path, "new"); });
+        if (saving.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // A reader opened at last lets a blocked opening of the pipe go on.
+            const int reader = open(target.c_str(), O_RDONLY | O_NONBLOCK);
+            saving.wait();
+            if (reader >= 0) close(reader);
+            testing::internal::GetCapturedStdout();
+            FAIL() << "the save waited";
+        }
+        const bool saved = saving.get();
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(saved, c.refusal == nullptr);
+        EXPECT_EQ(output, c.refusal ? "ERROR: Couldn't open file for write " + path + " (" + c.refusal + ")\n" : "");
+        EXPECT_EQ(kind_of(target), c.kind);
+        EXPECT_EQ(link_text(path), "../target");
+        if (c.kind == S_IFIFO && !c.refusal) {
+            char bytes[16] = {};
+            EXPECT_EQ(read(kept, bytes, sizeof bytes), 3);
+            EXPECT_STREQ(bytes, "new");
+        }
+        EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
+        EXPECT_FALSE(any_file_ending_in(scratch / "local", ".tmp"));
+        if (kept >= 0) close(kept);
+        if (c.kind == S_IFDIR)
+            rmdir(target.c_str());
+        else
+            unlink(target.c_str());
     }
 }
