@@ -102,16 +102,30 @@ static void join(cGame* game, network_interface* net, uint16_t id, const czrJoin
 }
 
 // The peer's next bytes, up to one whole request; false when the peer has
-// closed or errs (it reads 0 or less). Bytes that cannot begin a request
-// are dropped, with what came before them.
-static bool read_request_bytes(network_interface* net, uint16_t id, UnseatedPeer* peer)
+// closed or errs (it reads 0 or less). What comes before the first place a
+// request could begin is dropped, as stray bytes before a request (a relay's
+// line end) may be; *dropped says whether any were.
+static bool receive_request_bytes(network_interface* net, uint16_t id, UnseatedPeer* peer, bool* dropped)
 {
     const uint32_t room = kJoinRequestBytes - peer->count;
     const int count = net->net_server_receive(id, peer->bytes + peer->count, int(room));
     if (count <= 0) return false;
     peer->count += uint32_t(count) < room ? uint32_t(count) : room;
-    if (!may_begin_join_request(peer->bytes, peer->count)) peer->count = 0;
+    const size_t start = join_request_start(peer->bytes, peer->count);
+    memmove(peer->bytes, peer->bytes + start, peer->count - start);
+    peer->count -= uint32_t(start);
+    *dropped = start > 0;
     return true;
+}
+
+// Bytes dropped make room that the rest of the request, already waiting,
+// fills at once: it is read a second time then, and no more, so that a
+// stream of junk costs a frame two reads.
+static bool read_request_bytes(network_interface* net, uint16_t id, UnseatedPeer* peer)
+{
+    bool dropped = false;
+    if (!receive_request_bytes(net, id, peer, &dropped)) return false;
+    return !dropped || !net->net_is_client_ready(id) || receive_request_bytes(net, id, peer, &dropped);
 }
 
 // What the peer sent is acted on once enough of it is there: a header in

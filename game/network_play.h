@@ -50,5 +50,5 @@ void boot_client(cGame* game, int slot, bool quiet);
 void start_joining(cGame* game);
 // The host's check of a transport id no record holds, dt seconds after the
 // last: the next bytes of a join request, a whole one to seat, or a peer to
-// drop. Bytes that cannot begin a join request are dropped.
+// drop. Bytes before the first place a join request could begin are dropped.
 void check_new_connection(cGame* game, uint16_t id, float dt);

@@ -112,7 +112,7 @@ bool starts_with_join_header(const uint8_t* bytes, size_t count)
            header.type == kPacketRequestJoin;
 }
 
-bool may_begin_join_request(const uint8_t* bytes, size_t count)
+static bool may_begin_join_request(const uint8_t* bytes, size_t count)
 {
     // The object word before the magic, and the spare bytes and length after
     // the type, may hold anything.
@@ -122,6 +122,13 @@ bool may_begin_join_request(const uint8_t* bytes, size_t count)
     for (size_t i = kMagicAt; i < kTypeEnd && i < count; ++i)
         if (bytes[i] != header[i]) return false;
     return true;
+}
+
+size_t join_request_start(const uint8_t* bytes, size_t count)
+{
+    size_t start = 0;
+    while (start < count && !may_begin_join_request(bytes + start, count - start)) ++start;
+    return start;
 }
 
 bool read_join_request(const uint8_t* bytes, size_t count, czrJoinRequest* request)

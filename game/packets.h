@@ -62,9 +62,10 @@ public:
 // The host reads joins straight from a new peer's socket: true when the
 // bytes start with a header of type 20001.
 bool starts_with_join_header(const uint8_t* bytes, size_t count);
-// Whether the bytes, as far as they go, may be the start of a join request:
-// its magic and type match wherever they have come.
-bool may_begin_join_request(const uint8_t* bytes, size_t count);
+// Where the first join request the bytes may hold could begin: the first
+// offset from which the magic and the type match as far as the bytes go
+// (count when none does).
+size_t join_request_start(const uint8_t* bytes, size_t count);
 // The request those bytes carry; false, with an error line, when fewer than
 // the 49 bytes of a whole request came.
 bool read_join_request(const uint8_t* bytes, size_t count, czrJoinRequest* request);

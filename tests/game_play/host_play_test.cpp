@@ -302,6 +302,41 @@ TEST_F(HostPlayTest, BytesThatCannotBeginAJoinAreDroppedAndAShortOneIsNamedAtIts
     EXPECT_EQ(slot(3).state, kSlotFree);
 }
 
+// A few stray bytes before a request (a relay's line end, say) are dropped
+// up to where the request begins, whether it comes in the next read or in
+// the same one, and the request is seated.
+TEST_F(HostPlayTest, StrayBytesBeforeAJoinAreDroppedAndTheJoinIsSeated)
+{
+    const struct {
+        const char* what;
+        std::string stray;
+        bool same_read;
+    } cases[] = {
+        {"a line end", "\r\n", false},
+        {"one byte", "x", false},
+        {"three bytes", "abc", false},
+        {"eight bytes", "12345678", false},
+        {"a line end in the same read", "\r\n", true},
+        {"a header's first half", join_bytes("Bob").substr(0, 8), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::string printed;
+        if (!c.same_read) {
+            connect(3, c.stray);
+            printed += step(0.1f);
+        }
+        connect(3, (c.same_read ? c.stray : "") + join_bytes("Ann") + chat_bytes("hi"));
+        printed += step(0.1f);
+        EXPECT_EQ(printed, "join request from 127.0.0.1 ... Ann joined in slot 1\n");
+        EXPECT_EQ(slot(1).link.connection_id, 3);
+        EXPECT_EQ(step(0.1f), "forwarding chat: #C6668Ann#C4448: #C8888hi\n");
+        TearDown();
+    }
+    SetUp();
+}
+
 // A transport id that no join seats within five seconds of its accept is
 // dropped, whatever it sends meanwhile; Bob, seated, talks on and stays.
 TEST_F(HostPlayTest, AnIdNoJoinSeatsIsDroppedFiveSecondsAfterItsAccept)
