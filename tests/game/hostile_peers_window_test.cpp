@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,11 +22,8 @@ namespace {
 
 constexpr int kTransportIds = 64;
 constexpr int kClientSlots = 15;
-// With an update interval of 1 the host's cart updates go out every 0.0625 s;
-// a race that cannot send one for eight periods has stalled. (A frame drawn
-// in software now and then takes a fifth of a second.)
+// With an update interval of 1 the host's cart updates go out every 0.0625 s.
 constexpr double kUpdatePeriod = 0.0625;
-constexpr double kLongestUpdateGap = 0.5;
 constexpr double kRaceSeconds = 4;
 // 15 s of bursts kept whole would be some 150,000 particles, over 16 MiB.
 constexpr long kMostGrowthKib = 8 * 1024;
@@ -51,6 +49,36 @@ long resident_kib(pid_t pid)
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return -1;
+}
+
+// When the cart updates came to a peer in the host's race, from start to end.
+struct Arrivals {
+    std::vector<Clock::time_point> times;
+    Clock::time_point start, end;
+
+    double per_second() const
+    {
+        return std::count_if(times.begin(), times.end(),
+                             [&](Clock::time_point at) { return at >= start && at < end; }) /
+               seconds_between(start, end);
+    }
+    double longest_gap() const { return ::longest_gap(times, start, end); }
+    // The arrivals from from to to.
+    Arrivals between(Clock::time_point from, Clock::time_point to) const { return {times, from, to}; }
+};
+
+// A flood that leaves the host on time has it send its cart updates at half
+// the rate or more, and never more than three times as far apart, as the
+// same race with no flood did in the same run: a busy machine slows both
+// alike, a flood that slows the host slows only the one. (A software frame
+// now and then takes a fifth of a second, so a smooth baseline counts as two
+// periods at least.)
+void expect_on_time(const Arrivals& flooded, const Arrivals& baseline, const char* when)
+{
+    EXPECT_GE(flooded.per_second(), baseline.per_second() / 2)
+        << when << ": updates a second, against " << baseline.per_second() << " without a flood";
+    EXPECT_LE(flooded.longest_gap(), 3 * std::max(baseline.longest_gap(), 2 * kUpdatePeriod))
+        << when << ": the longest gap, against " << baseline.longest_gap() << " s without a flood";
 }
 
 class HostilePeersTest : public RawPeerTest {
@@ -79,11 +107,35 @@ protected:
     }
 
     // The program ends on SIGTERM as it should, having printed no error.
-    void end_host()
+    void end_host(ProgramCopy& program)
     {
-        host.terminate();
-        EXPECT_EQ(host.exit_code(), 0) << host.output().substr(0, 4000);
-        EXPECT_EQ(count_of(host.output(), "ERROR"), 0) << host.output().substr(0, 4000);
+        program.terminate();
+        EXPECT_EQ(program.exit_code(), 0) << program.output().substr(0, 4000);
+        EXPECT_EQ(count_of(program.output(), "ERROR"), 0) << program.output().substr(0, 4000);
+    }
+    void end_host() { end_host(host); }
+
+    // The cart updates the peer gets in the race for seconds, while it keeps
+    // itself alive; each_moment is called between reads with the seconds
+    // since the start.
+    Arrivals race_updates(LoopbackPeer& peer, HostStream& stream, double seconds,
+                          const std::function<void(double)>& each_moment = {})
+    {
+        Arrivals arrivals;
+        arrivals.start = Clock::now();
+        Clock::time_point last_keep_alive = arrivals.start;
+        while (seconds_since(arrivals.start) < seconds) {
+            if (each_moment) each_moment(seconds_since(arrivals.start));
+            if (seconds_since(last_keep_alive) > 1) {
+                send(peer, czrpBare(kPacketKeepAlive));
+                last_keep_alive = Clock::now();
+            }
+            __cNetPacketBase* packet = stream.next(5);
+            if (packet && packet->type == kPacketUpdateCars) arrivals.times.push_back(Clock::now());
+            if (packet) packet->destroy();
+        }
+        arrivals.end = Clock::now();
+        return arrivals;
     }
 };
 
@@ -215,9 +267,26 @@ TEST_F(HostilePeersTest, PeersThatJoinAndCloseAtOnceLeaveTheirSlotsFree)
 
 // The joined peer sends 40 bursts a second of 256 particles that ask to live
 // 1e30 s, for 15 s, into the lobby: the host's memory stays where it was.
-// Then the race starts, and the host's cart updates still come on time.
+// Then the race starts, and the host's cart updates come as often as in the
+// race of another host whose lobby had no flood, run just before.
 TEST_F(HostilePeersTest, ParticleBurstsInTheLobbyLeaveTheRaceOnTime)
 {
+    Arrivals baseline;
+    {
+        ProgramCopy calm_host{{"trellis.so", "wirelink.so", "murmur.so", "meshferry.so"}, k640x480};
+        write_file(calm_host / "local/zorblitrally.prf", settings_for("Hosty", 23, 1));
+        LoopbackPeer peer;
+        HostStream stream(peer);
+        Window window = 0;
+        czrRacetrack racetrack;
+        ASSERT_NO_FATAL_FAILURE(start_race_with_peer(calm_host, peer, stream, &window, &racetrack));
+        baseline = race_updates(peer, stream, kRaceSeconds);
+        end_host(calm_host);
+    }
+    const int listener = occupy_port_when_free(kGamePort);
+    ASSERT_GE(listener, 0) << "port 2052 stays taken";
+    release_port(listener);
+
     LoopbackPeer peer;
     HostStream stream(peer);
     Window window = 0;
@@ -243,19 +312,7 @@ TEST_F(HostilePeersTest, ParticleBurstsInTheLobbyLeaveTheRaceOnTime)
 
     czrRacetrack racetrack;
     ASSERT_NO_FATAL_FAILURE(start_race(host, stream, window, &racetrack));
-    std::vector<Clock::time_point> updates;
-    const Clock::time_point race = Clock::now();
-    Clock::time_point last_keep_alive = race;
-    while (seconds_since(race) < kRaceSeconds) {
-        __cNetPacketBase* packet = stream.next(10);
-        if (packet && packet->type == kPacketUpdateCars) updates.push_back(Clock::now());
-        if (packet) packet->destroy();
-        if (seconds_since(last_keep_alive) < 1) continue;
-        ASSERT_NO_FATAL_FAILURE(send(peer, czrpBare(kPacketKeepAlive)));
-        last_keep_alive = Clock::now();
-    }
-    EXPECT_GE(updates.size(), size_t(kRaceSeconds / kUpdatePeriod / 2));
-    EXPECT_LE(longest_gap(updates, race, Clock::now()), kLongestUpdateGap);
+    expect_on_time(race_updates(peer, stream, kRaceSeconds), baseline, "in the race");
 
     end_host();
 }
@@ -319,8 +376,8 @@ TEST_F(HostilePeersTest, ACartPostedAtTheEdgeOfAFloatLeavesEveryCartUpdateFinite
 // A joined peer in the race sends ten bursts a second of as many particles
 // as a burst may ask for, each a million metres wide, for 10 s: at the
 // planet's centre, at the host's own cart and half a metre before the host's
-// camera in turn. The host's cart updates keep their period during the flood
-// and in the 5 s after it.
+// camera in turn. The host's cart updates keep to the period of the same
+// race's first 5 s, without bursts, during the flood and in the 5 s after.
 TEST_F(HostilePeersTest, ParticleBurstsOfAnySizeAnywhereLeaveTheRaceOnTime)
 {
     LoopbackPeer peer;
@@ -337,32 +394,50 @@ TEST_F(HostilePeersTest, ParticleBurstsOfAnySizeAnywhereLeaveTheRaceOnTime)
     const Bytes bursts[] = {burst_bytes(2, 1e6f, cVector3D()), burst_bytes(2, 1e6f, host_cart->position),
                             burst_bytes(2, 1e6f, camera - m.column(2) * 0.5)};
 
-    constexpr double kFloodSeconds = 10, kAfterSeconds = 5;
-    std::vector<Clock::time_point> updates;
-    const Clock::time_point flood = Clock::now();
-    Clock::time_point last_keep_alive = flood;
+    constexpr double kCalmSeconds = 5, kFloodSeconds = 10, kAfterSeconds = 5;
+    const Arrivals baseline = race_updates(peer, stream, kCalmSeconds);
     int sent = 0;
-    while (seconds_since(flood) < kFloodSeconds + kAfterSeconds) {
-        if (seconds_since(flood) < kFloodSeconds && sent < int(seconds_since(flood) * 10)) {
+    bool sending = true;
+    const Arrivals flood = race_updates(peer, stream, kFloodSeconds + kAfterSeconds, [&](double since) {
+        if (sending && since < kFloodSeconds && sent < int(since * 10)) {
             const Bytes& burst = bursts[sent++ % 3];
-            ASSERT_TRUE(peer.send_bytes(burst.data(), burst.size()));
+            sending = peer.send_bytes(burst.data(), burst.size());
         }
-        if (seconds_since(last_keep_alive) > 1) {
-            ASSERT_NO_FATAL_FAILURE(send(peer, czrpBare(kPacketKeepAlive)));
-            last_keep_alive = Clock::now();
-        }
-        __cNetPacketBase* packet = stream.next(5);
-        if (packet && packet->type == kPacketUpdateCars) updates.push_back(Clock::now());
-        if (packet) packet->destroy();
-    }
-    const Clock::time_point flood_end = flood + std::chrono::milliseconds(int(kFloodSeconds * 1000));
-    const auto during =
-        std::count_if(updates.begin(), updates.end(), [&](Clock::time_point at) { return at < flood_end; });
+    });
+    const Clock::time_point flood_end = flood.start + std::chrono::milliseconds(int(kFloodSeconds * 1000));
+    EXPECT_TRUE(sending) << "the host stopped taking the bursts";
     EXPECT_GE(sent, 95);
-    EXPECT_GE(during, long(kFloodSeconds / kUpdatePeriod / 2));
-    EXPECT_GE(long(updates.size()) - during, long(kAfterSeconds / kUpdatePeriod / 2));
-    EXPECT_LE(longest_gap(updates, flood, flood_end), kLongestUpdateGap) << "during the flood";
-    EXPECT_LE(longest_gap(updates, flood_end, Clock::now()), kLongestUpdateGap) << "after the flood";
+    expect_on_time(flood.between(flood.start, flood_end), baseline, "during the flood");
+    expect_on_time(flood.between(flood_end, flood.end), baseline, "after the flood");
+
+    end_host();
+}
+
+// A relay may put a few stray bytes before a join request, a line end say:
+// "\r\n", one byte, three and eight bytes, each followed in the next read by
+// a whole request, and each of those requests is seated.
+TEST_F(HostilePeersTest, AJoinAfterStrayBytesIsSeated)
+{
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(open_lobby(host, &window));
+    const struct {
+        const char* name;
+        std::string stray;
+    } joiners[] = {{"LineEnd", "\r\n"}, {"OneByte", "x"}, {"ThreeBytes", "abc"}, {"EightBytes", "12345678"}};
+    LoopbackPeer peers[4];
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(joiners[i].name);
+        ASSERT_TRUE(peers[i].connect_to(kGamePort));
+        for (int step = 0; step < 500 && count_of(host.output(), "Server - accepting new client") <= i; ++step)
+            usleep(10000);
+        ASSERT_TRUE(peers[i].send_bytes(joiners[i].stray.data(), joiners[i].stray.size()));
+        // The host reads the stray bytes on their own before the request comes.
+        usleep(300000);
+        ASSERT_NO_FATAL_FAILURE(send(peers[i], czrpRequestJoin(joiners[i].name, 0)));
+        const std::string seated = std::string(joiners[i].name) + " joined in slot " + std::to_string(i + 1) + "\n";
+        EXPECT_TRUE(host.wait_for_output(seated)) << host.output();
+    }
+    EXPECT_EQ(count_of(host.output(), "booted"), 0) << host.output();
 
     end_host();
 }
