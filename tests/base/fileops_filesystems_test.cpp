@@ -101,13 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Saves, FileOpsOnFileSystems, testing::ValuesIn(kFileSys
 // or a lock.
 TEST_P(FileOpsOnFileSystems, SavesOfOneFileByManyProgramsAtOnceAllComplete)
 {
-    const std::string path = scratch / "zorblitRally.servers";
-    testing::internal::CaptureStdout();
-    const bool completed = all_saves_complete(path, 6, 100);
-    const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(completed);
-    EXPECT_EQ(output, "");
-    EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
+    expect_all_saves_complete(scratch.path(), "zorblitRally.servers", 6, 100);
 }
 
 // Our save is held the moment it opens its temporary file while another

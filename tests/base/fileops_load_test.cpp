@@ -9,12 +9,6 @@
 TEST(FileOpsSaveUnderLoad, SavesOfOneFileByManyProgramsAtOnceAllComplete)
 {
     ScratchFolder scratch;
-    const std::string path = scratch / "zorblitRally.servers";
     BusyCores busy(2);
-    testing::internal::CaptureStdout();
-    const bool completed = all_saves_complete(path, 6, 300);
-    const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(completed);
-    EXPECT_EQ(output, "");
-    EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
+    expect_all_saves_complete(scratch.path(), "zorblitRally.servers", 6, 300);
 }

@@ -45,10 +45,12 @@ std::string permission_bits(const std::string& path)
     return text;
 }
 
-bool all_saves_complete(const std::string& path, int programs, int saves)
+void expect_all_saves_complete(const std::string& folder, const std::string& name, int programs, int saves)
 {
+    const std::string path = folder + "/" + name;
     std::vector<pid_t> children;
     fflush(stdout);
+    testing::internal::CaptureStdout();
     for (int program = 0; program < programs; ++program) {
         const pid_t child = fork();
         if (child == 0) {
@@ -60,10 +62,11 @@ bool all_saves_complete(const std::string& path, int programs, int saves)
         }
         children.push_back(child);
     }
-    bool completed = true;
-    for (pid_t child : children) completed = exit_code_of(child) == 0 && completed;
+    for (pid_t child : children) EXPECT_EQ(exit_code_of(child), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     const std::string last = read_file(path);
-    return completed && last.size() == strlen("program 0") && last.rfind("program ", 0) == 0;
+    EXPECT_TRUE(last.size() == strlen("program 0") && last.rfind("program ", 0) == 0) << last;
+    EXPECT_FALSE(any_file_ending_in(folder, ".tmp"));
 }
 
 BusyCores::BusyCores(int per_core)

@@ -18,9 +18,11 @@ int exit_code_of(pid_t child);
 pid_t ended_process();
 // In octal, as chmod takes them; empty when nothing is at path.
 std::string permission_bits(const std::string& path);
-// Forks programs that each save path saves times, all at once; true when
-// every save of every program completed, its content one program's whole.
-bool all_saves_complete(const std::string& path, int programs, int saves);
+// Forks programs that each save the file of that name in folder saves times,
+// all at once, and expects every save of every program to complete without a
+// word, the file to hold one program's whole bytes and no temporary file to
+// be left.
+void expect_all_saves_complete(const std::string& folder, const std::string& name, int programs, int saves);
 
 // Processes that spin on the processor until destroyed, per_core for each
 // core the machine has, as a machine busy with other work.
