@@ -59,20 +59,25 @@ KEEL_API void __mFileOps_get_pathname_path(char* out, const char* path);
 // at once never share one), which is put on the disk and only then renamed
 // over path. A failed write or a kill at any moment leaves the old file or
 // the new one at path, never a mix. The temporary file is made new, never
-// through a link nor over a file already there, and is locked until its
-// rename; one left by a kill is never read, and the next save of the same
-// file removes it once its lock is free, whichever program or pid namespace
-// left it. When path is a symbolic link, the file it points to is the one
-// replaced and the link stays; the new file keeps the old one's read, write
-// and execute bits (never a set-id or sticky bit), from its creation on.
-// The temporary file for path, opened for writing; null when it cannot be
-// created, after one line "ERROR: Couldn't open file for write <path>
-// (<reason>)".
+// through a link nor over a file already there, and is locked before anyone
+// else can open it and until its rename; one left by a kill is never read,
+// and the next save of the same file removes it once its lock is free,
+// whichever program or pid namespace left it. When path is a symbolic link,
+// the file it points to is the one replaced and the link stays; the new file
+// keeps the old one's owner and group where the saving program may give them
+// (or loses the group's bits), its access ACL, and its read, write and
+// execute bits (never a set-id or sticky bit), from before it has a name.
+// A character device or a named pipe with a reader at the end of path's links
+// is written in place, never replaced; anything else there that is no plain
+// file fails the save at once.
+// The temporary file for path (or the device or pipe it leads to), opened
+// for writing; null when it cannot be created, after one line "ERROR:
+// Couldn't open file for write <path> (<reason>)".
 KEEL_SHARED FILE* __mFileOps_open_replacement(const std::string& path);
 // Renames file, opened by __mFileOps_open_replacement(path), over path when
 // written is true and the writes and the flush to the disk succeeded, then
-// closes it. Otherwise the temporary file is removed and path is left as it
-// was. Any failure, a failed close included, prints one line "ERROR:
+// closes it (a device or a pipe is flushed and closed). Otherwise the
+// temporary file is removed and path is left as it was. Any failure, a failed close included, prints one line "ERROR:
 // Couldn't write file <path> (<reason>)"; false.
 KEEL_SHARED bool __mFileOps_commit_replacement(FILE* file, const std::string& path, bool written);
 // Replaces path with size bytes in that way. False on failure.

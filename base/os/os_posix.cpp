@@ -234,6 +234,8 @@ static bool carry_owner_and_group(int descriptor, const struct stat& old)
     return fchown(descriptor, uid_t(-1), old.st_gid) == 0;
 }
 
+// The one way to read the mask sets it for a moment; the program makes no
+// file on another thread meanwhile.
 static mode_t process_umask()
 {
     const mode_t mask = umask(0);

@@ -1124,6 +1124,7 @@ TEST_F(FileOpsSave, ASaveThroughALinkToWhatIsNoPlainFileNeverReplacesIt)
             continue;
         }
         testing::internal::CaptureStdout();
+        const auto started = std::chrono::steady_clock::now();
         std::future<bool> saving = std::async(std::launch::async, [&] { return save(path, "new"); });
         if (saving.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             // A reader opened at last lets a blocked opening of the pipe go on.
@@ -1134,7 +1135,9 @@ TEST_F(FileOpsSave, ASaveThroughALinkToWhatIsNoPlainFileNeverReplacesIt)
             FAIL() << "the save waited";
         }
         const bool saved = saving.get();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_LT(seconds, 1.0);
         EXPECT_EQ(saved, c.refusal == nullptr);
         EXPECT_EQ(output, c.refusal ? "ERROR: Couldn't open file for write " + path + " (" + c.refusal + ")\n" : "");
         EXPECT_EQ(kind_of(target), c.kind);
