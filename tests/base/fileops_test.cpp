@@ -985,15 +985,18 @@ TEST_F(FileOpsSave, AFilesAccessAclIsKept)
         GTEST_SKIP() << "this file system takes no ACL (" << strerror(errno) << ")";
     const std::string set = access_acl(path);
     ASSERT_EQ(permission_bits(path), "640");
-    const bool watched = geteuid() == 0;
+    // Watching every opening needs the super-user, and a system that has it.
     OpeningWatcher watcher(scratch.path());
+    const bool watched = watcher.watching();
     ASSERT_TRUE(save(path, "new"));
     const std::vector<mode_t> seen = watcher.stop();
     EXPECT_EQ(access_acl(path), set);
     EXPECT_EQ(permission_bits(path), "640");
-    if (!watched) return;
-    ASSERT_FALSE(seen.empty()) << "the temporary file was never seen opened";
-    for (mode_t bits : seen) EXPECT_EQ(bits & 077, 0u) << std::oct << bits;
+    if (watched) {
+        EXPECT_FALSE(seen.empty()) << "the temporary file was never seen opened";
+        for (mode_t bits : seen) EXPECT_EQ(bits & 077, 0u) << std::oct << bits;
+    }
+    if (geteuid() != 0) return;
     ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
     EXPECT_TRUE(readable_by_other_user(path)) << "the user the ACL names can no longer read it";
 }
