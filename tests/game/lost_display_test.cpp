@@ -102,6 +102,18 @@ void stay_in_menu(Display* display, Window window, const ProgramCopy& program)
     ASSERT_TRUE(wait_for_pixel(display, window, kHostGameX - kLeftOfText, kHostGameY, kButtonBlue)) << program.output();
 }
 
+// A new server on a busy machine may say its number a moment before it
+// takes its first client.
+Display* open_display_within(int ms)
+{
+    Display* display = open_test_display();
+    for (int waited = 0; !display && waited < ms; waited += 50) {
+        usleep(50000);
+        display = open_test_display();
+    }
+    return display;
+}
+
 // The system's X, GL and sound libraries keep blocks that a leak check
 // reports whenever a windowed program ends, orderly or not; what this test
 // looks for are the runtime errors of the program's own code.
@@ -127,7 +139,7 @@ TEST(LostDisplay, TheProgramEndsWithTheXLibrarysLineAloneInTheMenuAndInARace)
         OwnXServer server;
         ASSERT_FALSE(server.display.empty()) << "no X server of our own";
         setenv("DISPLAY", server.display.c_str(), 1);
-        Display* display = open_test_display();
+        Display* display = open_display_within(kProgramWaitMs);
         ASSERT_NE(display, nullptr) << server.display;
         ProgramCopy program({"trellis.so", "wirelink.so", "murmur.so", "meshferry.so"}, k640x480);
         write_file(program / "local/zorblitrally.prf", settings_for("Hosty"));
