@@ -258,10 +258,27 @@ void __mFileOps_get_pathname_path(char* out, const char* path)
 }
 
 static const char* const kTemporaryEnding = ".tmp";
+// Names a save tries for its temporary file, the process number alone first.
+constexpr int kTemporaryNames = 100;
 
-static std::string temporary_path(const std::string& target)
+// target + "." + the process number + ".tmp", or, where that name is taken
+// (by a leftover, or by a save of a program with the same number in another
+// pid namespace), the number followed by "-" and a count.
+static std::vector<std::string> temporary_names(const std::string& target)
 {
-    return target + "." + std::to_string(os_process_id()) + kTemporaryEnding;
+    const std::string stem = target + "." + std::to_string(os_process_id());
+    std::vector<std::string> names{stem + kTemporaryEnding};
+    for (int count = 1; count < kTemporaryNames; ++count)
+        names.push_back(stem + "-" + std::to_string(count) + kTemporaryEnding);
+    return names;
+}
+
+// Whether text is a positive number written as to_string writes it.
+static bool is_count(const std::string& text)
+{
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    const unsigned long value = strtoul(text.c_str(), nullptr, 10);
+    return value != 0 && std::to_string(value) == text;
 }
 
 // Whether entry is the name of a temporary file made for the file called name.
@@ -271,16 +288,26 @@ static bool is_temporary_name(const std::string& entry, const std::string& name)
     if (entry.size() <= name.size() + 1 + ending || entry.compare(0, name.size(), name) != 0 ||
         entry[name.size()] != '.' || entry.compare(entry.size() - ending, ending, kTemporaryEnding) != 0)
         return false;
-    const std::string digits = entry.substr(name.size() + 1, entry.size() - name.size() - 1 - ending);
-    if (digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
-    const unsigned long owner = strtoul(digits.c_str(), nullptr, 10);
-    return owner != 0 && std::to_string(owner) == digits;
+    const std::string middle = entry.substr(name.size() + 1, entry.size() - name.size() - 1 - ending);
+    const size_t dash = middle.find('-');
+    return dash == std::string::npos ? is_count(middle)
+                                     : is_count(middle.substr(0, dash)) && is_count(middle.substr(dash + 1));
+}
+
+// The name of the temporary file open as file, made for target; empty when
+// none of its names names it.
+static std::string temporary_name_of(FILE* file, const std::string& target)
+{
+    for (const std::string& name : temporary_names(target))
+        if (os_names_file(name.c_str(), file)) return name;
+    return std::string();
 }
 
 // A kill in the middle of a save leaves its temporary file. A save holds the
-// lock on its temporary file until the rename, so one whose lock is free is
-// a leftover, even at this program's own number; process numbers cannot
-// tell, as programs in other pid namespaces may share the folder.
+// lock on its temporary file from a moment after its creation until the
+// rename, so one whose lock is free and that is not that new is a leftover,
+// even at this program's own number; process numbers cannot tell, as
+// programs in other pid namespaces may share the folder.
 static void remove_leftover_temporaries(const std::string& target)
 {
     const size_t slash = target.rfind('/');
@@ -334,7 +361,7 @@ static FILE* open_for_save(const std::string& path, const char** refusal)
         return file;
     }
     remove_leftover_temporaries(target);
-    return os_create_locked(temporary_path(target).c_str(), target.c_str());
+    return os_create_locked(temporary_names(target), target.c_str());
 }
 
 FILE* __mFileOps_open_replacement(const std::string& path)
@@ -355,16 +382,19 @@ static int finish_save(FILE* file, const std::string& path)
     int failure = os_flush_to_disk(file) ? 0 : errno;
     // Closing the temporary file frees its lock, so it is renamed or removed
     // first: a save never leaves it open to another save's clean-up.
-    const std::string temporary = temporary_path(target);
+    const std::string temporary = temporary_name_of(file, target);
+    if (!failure && temporary.empty()) failure = ENOENT;
     if (!failure && rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
-    if (failure) remove(temporary.c_str());
+    if (failure && !temporary.empty()) remove(temporary.c_str());
     return failure;
 }
 
 static void discard_save(FILE* file, const std::string& path)
 {
     std::string target;
-    if (!os_written_in_place(file) && saved_file(path, &target)) remove(temporary_path(target).c_str());
+    if (os_written_in_place(file) || !saved_file(path, &target)) return;
+    const std::string temporary = temporary_name_of(file, target);
+    if (!temporary.empty()) remove(temporary.c_str());
 }
 
 bool __mFileOps_commit_replacement(FILE* file, const std::string& path, bool written)

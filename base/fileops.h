@@ -55,18 +55,21 @@ KEEL_API void __mFileOps_get_pathname_filename(char* out, const char* path);
 KEEL_API void __mFileOps_get_pathname_path(char* out, const char* path);
 
 // Saving a whole file: the new bytes go to a temporary file beside path
-// (path + "." + the process number + ".tmp", so programs saving the same file
-// at once never share one), which is put on the disk and only then renamed
-// over path. A failed write or a kill at any moment leaves the old file or
-// the new one at path, never a mix. The temporary file is made new, never
-// through a link nor over a file already there, and is locked before anyone
-// else can open it and until its rename; one left by a kill is never read,
-// and the next save of the same file removes it once its lock is free,
-// whichever program or pid namespace left it. When path is a symbolic link,
-// the file it points to is the one replaced and the link stays; the new file
-// keeps the old one's owner and group where the saving program may give them
-// (or loses the group's bits), its access ACL, and its read, write and
-// execute bits (never a set-id or sticky bit), from before it has a name.
+// (path + "." + the process number + ".tmp", or, where that name is taken,
+// with "-" and a count after the number), which is put on the disk and only
+// then renamed over path. A failed write or a kill at any moment leaves the
+// old file or the new one at path, never a mix. The temporary file is made
+// new, never through a link nor over a file already there, and is locked
+// before anyone but its maker can open it and until its rename; one left by
+// a kill is never read, and the next save of the same file removes it once
+// its lock is free and it is a few seconds old, whichever program or pid
+// namespace left it. When path is a symbolic link, the file it points to is
+// the one replaced and the link stays; the new file keeps the old one's
+// owner and group where the saving program may give them, its access ACL,
+// and its read, write and execute bits (never a set-id or sticky bit), from
+// before it has a name, and where the group or the ACL cannot be kept,
+// group and others get no more than the least that anyone but the owner
+// had. A first save gives what a plain create in that folder gives.
 // A character device or a named pipe with a reader at the end of path's links
 // is written in place, never replaced; anything else there that is no plain
 // file fails the save at once.

@@ -42,20 +42,24 @@ unsigned long os_process_id();
 // the path its chain of links ends at (which need not exist yet). False, with
 // errno set, for a chain that cannot be followed to its end.
 bool os_link_destination(const std::string& path, std::string* destination);
-// Creates path for writing as a new file, never through a symbolic link nor
-// over anything already there, locked until it is closed. It is made without
-// a name where the file system allows, and named only once it is locked and
-// has what the file at original had (its owner and group where this process
-// may give them, its read, write and execute bits, never a set-id or sticky
-// bit, and its access ACL), or the usual mode for new files when there is
-// none; nobody may read or write it who could not read or write the old one.
-// A lock someone else takes on it first is waited for a second at most; a
-// file system without locks leaves it unlocked. Null, with errno set, when it
-// cannot be made or locked.
-FILE* os_create_locked(const char* path, const char* original);
-// Removes the plain file at path unless its lock is held, by a program still
-// writing it in whatever pid namespace that program runs, or it has no
-// permission bits yet, as a file that such a program has not locked yet.
+// Creates the first of names that is free for writing, as a new file in
+// their folder, never through a symbolic link nor over anything already
+// there, locked until it is closed. It is made
+// without a name where the file system allows, and named only once it is
+// locked and has the rights of the file at original (its owner and group
+// where this process may give them, its read, write and execute bits, never
+// a set-id or sticky bit, and its access ACL), or what a plain create there
+// gives when there is none; until then nobody but its maker may open it, and
+// nobody may read or write it who could not read or write the old one. A
+// lock someone else takes on it first is waited for a second at most; a
+// file system without locks leaves it unlocked. Null, with errno set, when
+// it cannot be made or locked (EEXIST when every name is taken).
+FILE* os_create_locked(const std::vector<std::string>& names, const char* original);
+// Whether path names the file open as file.
+bool os_names_file(const char* path, FILE* file);
+// Removes the plain file at path unless a program may still be writing it,
+// in whatever pid namespace that program runs: its lock is held, or it
+// changed too lately for its maker to have locked it yet.
 void os_remove_unlocked(const char* path);
 
 // What stands at path itself: none when nothing is there or it cannot be

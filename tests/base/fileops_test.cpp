@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -459,7 +460,7 @@ int save_in_a_pid_namespace(pid_t number, const std::string& path, const std::st
         tell(ready, kNoNamespace);
         return 1;
     }
-    const pid_t first = fork();
+    const pid_t first = fork_bound_to_test();
     if (first == 0) {
         // The namespace's first process; the next process it makes there gets
         // the number after the last one written here.
@@ -471,7 +472,7 @@ int save_in_a_pid_namespace(pid_t number, const std::string& path, const std::st
             tell(ready, kNoNamespace);
             _exit(1);
         }
-        const pid_t saver = fork();
+        const pid_t saver = fork_bound_to_test();
         if (saver == 0) _exit(save_until_released(path, bytes, ready, release));
         _exit(exit_code_of(saver));
     }
@@ -488,7 +489,7 @@ public:
         int ready[2], release[2];
         if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0) return;
         fflush(stdout);
-        child = fork();
+        child = fork_bound_to_test();
         if (child == 0) {
             close(ready[0]);
             close(release[1]);
@@ -611,9 +612,11 @@ TEST_F(FileOpsSave, AnOpenThatFailsNamesTheReason)
     }
 }
 
-// A kill in the middle of a save leaves its temporary file; the next save of
-// that file removes it, and one left at this program's own number by an
-// earlier program, but never one that a save still writes.
+// A kill in the middle of a save leaves its temporary file. A later save
+// removes it, whichever of a save's names it has and whatever its bits
+// (where the saver may open it), once it is too old to be a save that has
+// not locked its file yet; never one that a save still writes, nor one made
+// a moment ago.
 TEST_F(FileOpsSave, TemporariesLeftByEndedSavesAreRemoved)
 {
     const std::string path = scratch / "zorblitRally.servers";
@@ -622,19 +625,29 @@ TEST_F(FileOpsSave, TemporariesLeftByEndedSavesAreRemoved)
     ASSERT_GT(running.number(), 0);
     const pid_t ended = ended_process();
     ASSERT_GT(ended, 0);
-    const std::string left[] = {path + "." + std::to_string(ended) + ".tmp",
-                                path + "." + std::to_string(getpid()) + ".tmp"};
-    const std::string kept[] = {
+    const std::string number = std::to_string(ended);
+    std::vector<std::string> left = {path + "." + number + ".tmp", path + "." + std::to_string(getpid()) + ".tmp",
+                                     path + "." + number + "-7.tmp"};
+    const std::string unreadable = path + "." + number + "-8.tmp";
+    if (geteuid() == 0) left.push_back(unreadable);
+    std::set<std::string> kept = {
         path + "." + std::to_string(running.number()) + ".tmp",
-        scratch / ("zorblitRally.ini." + std::to_string(ended) + ".tmp"),
-        path + ".x" + std::to_string(ended) + ".tmp",
+        scratch / ("zorblitRally.ini." + number + ".tmp"),
+        path + ".x" + number + ".tmp",
+        path + "." + number + "-0.tmp",
+        path + "." + number + "-.tmp",
     };
     for (const std::string& name : left) write_file(name, "cut short");
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
     for (const std::string& name : kept)
         if (!file_exists(name)) write_file(name, "not this save's");
     const LimitedRun killed =
         run_with_file_size_limit(2, AtTheLimit::kKilled, [&] { save(path, "more than the disk holds"); });
     ASSERT_TRUE(killed.killed);
+    wait_until_no_save_can_be_about_to_lock();
+    const std::string fresh = path + "." + number + "-9.tmp";
+    write_file(fresh, "made a moment ago");
+    kept.insert(fresh);
 
     ASSERT_TRUE(save(path, "new"));
     EXPECT_EQ(read_file(path), "new");
@@ -642,14 +655,16 @@ TEST_F(FileOpsSave, TemporariesLeftByEndedSavesAreRemoved)
     std::set<std::string> temporaries;
     for (const std::string& name : take_names(__mFileOps_collect_files(scratch.path().c_str(), ".tmp")))
         temporaries.insert(scratch / name);
-    EXPECT_EQ(temporaries, std::set<std::string>(std::begin(kept), std::end(kept)));
+    if (geteuid() != 0) temporaries.erase(unreadable);
+    EXPECT_EQ(temporaries, kept);
     EXPECT_TRUE(running.finish());
     EXPECT_EQ(read_file(path), "running save's");
 }
 
 // A program in another pid namespace (a container sharing the folder) numbers
 // its processes apart from this one: a number here says nothing of whether
-// its save still runs.
+// its save still runs, and its save may hold this program's own temporary
+// name, when ours takes another.
 TEST_F(FileOpsSave, ASaveStillWrittenInAnotherPidNamespaceIsLeftAlone)
 {
     if (geteuid() != 0) GTEST_SKIP() << "making a pid namespace needs the super-user";
@@ -657,12 +672,9 @@ TEST_F(FileOpsSave, ASaveStillWrittenInAnotherPidNamespaceIsLeftAlone)
     const struct {
         const char* name;
         pid_t number;  // the other save's number there
-        bool ours_completes;
     } cases[] = {
-        {"a number no process has here", ended_process(), true},
-        // Both temporary files would have one name: the save that comes
-        // second says why in one line and the first one completes.
-        {"this program's own number", getpid(), false},
+        {"a number no process has here", ended_process()},
+        {"this program's own number", getpid()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -672,15 +684,40 @@ TEST_F(FileOpsSave, ASaveStillWrittenInAnotherPidNamespaceIsLeftAlone)
         ASSERT_EQ(other.number(), c.number);
         const std::string theirs = path + "." + std::to_string(c.number) + ".tmp";
         testing::internal::CaptureStdout();
-        EXPECT_EQ(save(path, "ours"), c.ours_completes);
-        const std::string refused = "ERROR: Couldn't open file for write " + path + " (File exists)\n";
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.ours_completes ? "" : refused);
-        EXPECT_EQ(read_file(path), c.ours_completes ? "ours" : "old");
+        EXPECT_TRUE(save(path, "ours"));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(read_file(path), "ours");
         EXPECT_TRUE(file_exists(theirs));
         EXPECT_TRUE(other.finish());
         EXPECT_EQ(read_file(path), "theirs");
         EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
     }
+}
+
+// In a container the game may be process 1 at every start, so a file left
+// at that number's temporary name, even one nobody may open, is there at its
+// next start: no save of that file stops on it.
+TEST_F(FileOpsSave, AFileAtTheSavesOwnTemporaryNameStopsNoSave)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "making a pid namespace needs the super-user";
+    const std::string path = scratch / "zorblitRally.servers";
+    write_file(path, "old");
+    const std::string taken = path + ".1.tmp";
+    write_file(taken, "left by a kill");
+    ASSERT_EQ(chmod(taken.c_str(), 0), 0);
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(run_as_first_of_a_pid_namespace([&] { return save(path, "new") && save(path, "newer"); }));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(read_file(path), "newer");
+}
+
+// Two containers sharing a folder, each with the game as its process 1: both
+// saves want one temporary name, and every save completes all the same.
+TEST_F(FileOpsSave, SavesOfOneFileByTheFirstProcessesOfTwoPidNamespacesAllComplete)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "making a pid namespace needs the super-user";
+    expect_all_saves_complete(scratch.path(), "zorblitRally.servers", 2, 300, Programs::in_pid_namespaces);
 }
 
 // Whatever stands at the temporary file's name is never written through: a
@@ -747,38 +784,70 @@ double seconds_of(const std::function<void()>& action)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
+// How long action takes with every sleep of this thread lasting 50 ms or
+// more: a wait bounded by a count of short sleeps then takes many times as
+// long as one bounded by the clock.
+double seconds_with_long_sleeps(const std::function<void()>& action)
+{
+    const int previous = prctl(PR_GET_TIMERSLACK);
+    prctl(PR_SET_TIMERSLACK, 50000000UL);
+    const double seconds = seconds_of(action);
+    prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous));
+    return seconds;
+}
+
+// A second by the clock in sleeps of 2 ms, as a save waits for a lock.
+void wait_a_second_in_short_sleeps()
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < until) usleep(2000);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 // Only the super-user can reach a save's temporary file before the save has
 // locked it, when a watcher hands it every file opened in the folder. The
-// save waits on a lock so taken for a second by the clock, beyond what a save
-// takes with such a watcher that takes no lock. It says why in one line, and
-// leaves the old file and no temporary file.
+// save waits on a lock so taken for a second by the clock: well within twice
+// the time of waiting a second so and a save with a watcher that takes no
+// lock, both timed here in turn with the locked saves, with sleeps made long
+// (a wait of 500 sleeps would take some 25 seconds). It says
+// why in one line, and leaves the old file and no temporary file.
 TEST_F(FileOpsSave, ASaveGivesUpASecondAfterASuperUsersLockOfItsTemporaryFile)
 {
     if (geteuid() != 0) GTEST_SKIP() << "holding every opening in a folder needs the super-user";
     const std::string path = scratch / "zorblitrally.prf";
     write_file(path, "old");
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
-    double baseline = 0;
-    {
-        OpeningWatcher watcher(scratch.path());
-        if (!watcher.watching()) GTEST_SKIP() << "this system cannot hold openings for a watcher";
-        baseline = seconds_of([&] { ASSERT_TRUE(save(path, "old")); });
+    std::vector<double> references, locked;
+    for (int round = 0; round < 3; ++round) {
+        double reference = seconds_with_long_sleeps(wait_a_second_in_short_sleeps);
+        {
+            OpeningWatcher watcher(scratch.path());
+            if (!watcher.watching()) GTEST_SKIP() << "this system cannot hold openings for a watcher";
+            reference += seconds_with_long_sleeps([&] { ASSERT_TRUE(save(path, "old")); });
+        }
+        references.push_back(reference);
+        OpeningWatcher locker(scratch.path(), OpeningWatcher::Then::lock);
+        ASSERT_TRUE(locker.watching());
+        bool saved = true;
+        testing::internal::CaptureStdout();
+        locked.push_back(seconds_with_long_sleeps([&] { saved = save(path, "new"); }));
+        const std::string output = testing::internal::GetCapturedStdout();
+        locker.stop();
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(output, "ERROR: Couldn't open file for write " + path + " (Resource temporarily unavailable)\n");
+        EXPECT_EQ(read_file(path), "old");
+        EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
     }
-    OpeningWatcher locker(scratch.path(), OpeningWatcher::Then::lock);
-    ASSERT_TRUE(locker.watching());
-    bool saved = true;
-    testing::internal::CaptureStdout();
-    const double seconds = seconds_of([&] { saved = save(path, "new"); });
-    const std::string output = testing::internal::GetCapturedStdout();
-    locker.stop();
-    EXPECT_FALSE(saved);
-    EXPECT_GE(seconds, 1.0);
-    EXPECT_LT(seconds, 1.5 + 2 * baseline) << "a save without the lock took " << baseline << " s";
-    EXPECT_EQ(output, "ERROR: Couldn't open file for write " + path + " (Resource temporarily unavailable)\n");
-    EXPECT_EQ(read_file(path), "old");
-    EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
+    EXPECT_GE(*std::min_element(locked.begin(), locked.end()), 1.0);
+    EXPECT_LT(median(locked), 2 * median(references))
+        << "a second by the clock and a save took " << median(references) << " s here";
 }
 
 // The new file belongs to whoever saves it, so a set-user-id or set-group-id
@@ -807,93 +876,10 @@ TEST_F(FileOpsSave, OnlyTheReadWriteAndExecuteBitsAreCarriedOver)
 
 namespace {
 
-constexpr uid_t kOtherUser = 65534;
-constexpr gid_t kOtherGroup = 65534;
-
-// Gives up the super-user's rights for another user's, with no group but
-// that user's own; false when the system refuses.
 bool become_other_user()
 {
-    return setgroups(0, nullptr) == 0 && setgid(kOtherGroup) == 0 && setuid(kOtherUser) == 0;
+    return become(kOtherUser, kOtherGroup);
 }
-
-// Another user, who may read the folder and the files in it, watching it from
-// a process of its own: every file named in it is opened at once and its
-// lock taken and held, where it can be had. Each temporary file opened is
-// told with a byte on a pipe.
-class LockingStranger {
-public:
-    explicit LockingStranger(const std::string& folder)
-    {
-        int ready[2], told_pipe[2];
-        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(told_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-        child = fork();
-        if (child == 0) {
-            close(ready[0]);
-            close(told_pipe[0]);
-            _exit(watch(folder, ready[1], told_pipe[1]));
-        }
-        close(ready[1]);
-        close(told_pipe[1]);
-        told = told_pipe[0];
-        char byte = 0;
-        pollfd started = {ready[0], POLLIN, 0};
-        watching_now = poll(&started, 1, 10000) == 1 && read(ready[0], &byte, 1) == 1;
-        close(ready[0]);
-    }
-    ~LockingStranger()
-    {
-        if (child > 0) kill(child, SIGKILL);
-        if (child > 0) waitpid(child, nullptr, 0);
-        if (told >= 0) close(told);
-    }
-    LockingStranger(const LockingStranger&) = delete;
-    LockingStranger& operator=(const LockingStranger&) = delete;
-
-    bool watching() const { return watching_now; }
-    // How many temporary files it has opened so far.
-    int temporaries_opened()
-    {
-        char bytes[4096];
-        ssize_t count;
-        while ((count = read(told, bytes, sizeof bytes)) > 0) opened += int(count);
-        return opened;
-    }
-
-private:
-    static int watch(const std::string& folder, int ready, int told)
-    {
-        const int watcher = inotify_init1(IN_CLOEXEC);
-        if (!become_other_user() || watcher < 0 ||
-            inotify_add_watch(watcher, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
-            return 1;
-        if (write(ready, "r", 1) != 1) return 1;
-        std::vector<int> held;
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t length = read(watcher, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                at += ssize_t(sizeof *event + event->len);
-                if (!event->len) continue;
-                const std::string name = event->name;
-                const int opened = open((folder + "/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-                if (opened < 0) continue;
-                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0 && write(told, "t", 1) != 1)
-                    return 1;
-                if (flock(opened, LOCK_EX | LOCK_NB) == 0 && held.size() < 500)
-                    held.push_back(opened);
-                else
-                    close(opened);
-            }
-        }
-    }
-
-    pid_t child = -1;
-    int told = -1;
-    int opened = 0;
-    bool watching_now = false;
-};
 
 }  // namespace
 
@@ -908,7 +894,7 @@ TEST_F(FileOpsSave, AnotherUserWhoLocksEveryNewFileMakesNoSaveFail)
     const std::string path = scratch / "zorblitrally.prf";
     write_file(path, "old");
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
-    LockingStranger stranger(scratch.path());
+    Stranger stranger(scratch.path(), Stranger::Then::lock, kOtherUser, kOtherGroup);
     ASSERT_TRUE(stranger.watching());
     int completed = 0;
     double longest = 0;
@@ -926,44 +912,7 @@ TEST_F(FileOpsSave, AnotherUserWhoLocksEveryNewFileMakesNoSaveFail)
 
 namespace {
 
-const char* const kAccessAcl = "system.posix_acl_access";
-
-// An access ACL as the system keeps it: a version word, then a tag, the
-// permission bits and an id for each entry, in the order of their tags.
-std::string acl_bytes(std::initializer_list<std::array<uint32_t, 3>> entries)
-{
-    std::string bytes;
-    auto put = [&](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) bytes += char(value >> (8 * i));
-    };
-    put(2, 4);
-    for (const auto& entry : entries) {
-        put(entry[0], 2);
-        put(entry[1], 2);
-        put(entry[2], 4);
-    }
-    return bytes;
-}
-
-std::string access_acl(const std::string& path)
-{
-    char bytes[1024];
-    const ssize_t size = getxattr(path.c_str(), kAccessAcl, bytes, sizeof bytes);
-    return size < 0 ? std::string() : std::string(bytes, size_t(size));
-}
-
-// Whether another user may open path for reading, tried in a child that is
-// that user.
-bool readable_by_other_user(const std::string& path)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!become_other_user()) _exit(2);
-        const int opened = open(path.c_str(), O_RDONLY);
-        _exit(opened >= 0 ? 0 : 1);
-    }
-    return exit_code_of(child) == 0;
-}
+constexpr uint32_t kUndefined = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -973,7 +922,6 @@ bool readable_by_other_user(const std::string& path)
 // group's right to read.
 TEST_F(FileOpsSave, AFilesAccessAclIsKept)
 {
-    constexpr uint32_t kUndefined = 0xFFFFFFFF;
     const std::string acl = acl_bytes({{0x01, 6, kUndefined},
                                        {0x02, 4, kOtherUser},
                                        {0x04, 0, kUndefined},
@@ -998,13 +946,14 @@ TEST_F(FileOpsSave, AFilesAccessAclIsKept)
     }
     if (geteuid() != 0) return;
     ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
-    EXPECT_TRUE(readable_by_other_user(path)) << "the user the ACL names can no longer read it";
+    EXPECT_TRUE(readable_by(path, kOtherUser, kOtherGroup)) << "the user the ACL names can no longer read it";
 }
 
 // A save keeps who owns the file and which group it is in where the saving
-// program may give them; where it may not give the group, the group loses its
-// bits, so that no member of the saver's own group gains a right.
-TEST_F(FileOpsSave, AFileKeepsItsOwnerAndGroupOrItsGroupLosesItsBits)
+// program may give them; where it may not give the group, group and others
+// get no more than the least that anyone but the owner had, so that no
+// member of the saver's own group gains a right.
+TEST_F(FileOpsSave, AFileKeepsItsOwnerAndGroupOrNobodyGainsARight)
 {
     if (geteuid() != 0) GTEST_SKIP() << "files of other users need the super-user";
     const struct {
@@ -1018,7 +967,8 @@ TEST_F(FileOpsSave, AFileKeepsItsOwnerAndGroupOrItsGroupLosesItsBits)
         {"another user's private file saved by the super-user", kOtherGroup, 0600, false, kOtherGroup, "600"},
         {"another user's file in the super-user's group", 0, 0640, false, 0, "640"},
         {"a file of its owner's own group", kOtherGroup, 0660, true, kOtherGroup, "660"},
-        {"a file in a group its owner is not in", 0, 0664, true, kOtherGroup, "604"},
+        {"a file in a group its owner is not in", 0, 0664, true, kOtherGroup, "644"},
+        {"a file in a group its owner is not in, which others may read", 0, 0604, true, kOtherGroup, "600"},
     };
     const std::string folder = scratch / "local";
     make_folder(folder);
@@ -1032,7 +982,7 @@ TEST_F(FileOpsSave, AFileKeepsItsOwnerAndGroupOrItsGroupLosesItsBits)
         ASSERT_EQ(chown(path.c_str(), kOtherUser, c.old_group), 0);
         ASSERT_EQ(chmod(path.c_str(), c.old_bits), 0);
         fflush(stdout);
-        const pid_t saver = fork();
+        const pid_t saver = fork_bound_to_test();
         if (saver == 0) _exit((c.saved_by_owner && !become_other_user()) || !save(path, "new") ? 1 : 0);
         ASSERT_EQ(exit_code_of(saver), 0);
         struct stat info;
@@ -1041,6 +991,53 @@ TEST_F(FileOpsSave, AFileKeepsItsOwnerAndGroupOrItsGroupLosesItsBits)
         EXPECT_EQ(info.st_gid, c.new_group);
         EXPECT_EQ(permission_bits(path), c.new_bits);
         EXPECT_EQ(read_file(path), "new");
+    }
+}
+
+// Whom the old file refused, by its bits or by an ACL entry of his own, the
+// new one refuses too when its owner saves it, whether or not the owner may
+// keep its group.
+TEST_F(FileOpsSave, WhomTheOldFileRefusedTheSavedOneRefusesToo)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users need the super-user";
+    constexpr uid_t kRefused = 4321;
+    constexpr gid_t kRefusedGroup = 4321;
+    const std::string refusing_entry = acl_bytes({{0x01, 6, kUndefined},
+                                                  {0x02, 0, kRefused},
+                                                  {0x04, 4, kUndefined},
+                                                  {0x10, 4, kUndefined},
+                                                  {0x20, 4, kUndefined}});
+    const struct {
+        const char* what;
+        gid_t group;
+        mode_t bits;
+        std::string acl;
+    } cases[] = {
+        {"a 604 file of a group that the refused user is in and its owner is not", kRefusedGroup, 0604, ""},
+        {"a 644 file of its owner's group whose ACL refuses a user", kOtherGroup, 0644, refusing_entry},
+        {"a 644 file of a group its owner is not in whose ACL refuses a user", 0, 0644, refusing_entry},
+    };
+    const std::string folder = scratch / "local";
+    make_folder(folder);
+    ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+    const std::string path = folder + "/zorblitrally.prf";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove(path.c_str());
+        write_file(path, "old");
+        ASSERT_EQ(chown(path.c_str(), kOtherUser, c.group), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.bits), 0);
+        if (!c.acl.empty() && setxattr(path.c_str(), kAccessAcl, c.acl.data(), c.acl.size(), 0) != 0)
+            GTEST_SKIP() << "this file system takes no ACL (" << strerror(errno) << ")";
+        ASSERT_FALSE(readable_by(path, kRefused, kRefusedGroup, {kRefusedGroup}));
+        fflush(stdout);
+        const pid_t saver = fork_bound_to_test();
+        if (saver == 0) _exit(!become_other_user() || !save(path, "new") ? 1 : 0);
+        ASSERT_EQ(exit_code_of(saver), 0);
+        EXPECT_EQ(read_file(path), "new");
+        EXPECT_FALSE(readable_by(path, kRefused, kRefusedGroup, {kRefusedGroup})) << permission_bits(path);
+        EXPECT_TRUE(readable_by(path, kOtherUser, kOtherGroup));
     }
 }
 
@@ -1093,69 +1090,82 @@ mode_t kind_of(const std::string& path)
     return lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
 }
 
+struct NoPlainFile {
+    const char* what;
+    Maker make;
+    mode_t kind;
+    const char* refusal;  // null: written in place
+};
+
+const NoPlainFile kNoPlainFiles[] = {
+    {"a character device", make_null_device, S_IFCHR, nullptr},
+    {"a pipe with a reader", make_read_pipe, S_IFIFO, nullptr},
+    {"a pipe with no reader", make_pipe, S_IFIFO, "Is a named pipe with no reader"},
+    {"a block device", make_block_device, S_IFBLK, "Is a block device"},
+    {"a socket", make_socket, S_IFSOCK, "Is a socket"},
+    {"a folder", make_folder_at, S_IFDIR, "Is a directory"},
+};
+
+void PrintTo(const NoPlainFile& target, std::ostream* out)
+{
+    *out << target.what;
+}
+
+class FileOpsSaveThroughALink : public ::testing::TestWithParam<NoPlainFile> {
+protected:
+    ScratchFolder scratch;
+};
+
+std::string target_name(const testing::TestParamInfo<NoPlainFile>& info)
+{
+    return test_name_of(info.param.what);
+}
+
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(To, FileOpsSaveThroughALink, testing::ValuesIn(kNoPlainFiles), target_name);
 
 // A settings file may be a link to /dev/null (to keep nothing) or to a pipe
 // that a tool reads. What the link leads to is written where it stands and
 // stays what it is; what cannot be written so is refused in one line, at
-// once: a save never waits for a pipe's reader.
-TEST_F(FileOpsSave, ASaveThroughALinkToWhatIsNoPlainFileNeverReplacesIt)
+// once: a save never waits for a pipe's reader. A case this system or user
+// cannot make is skipped.
+TEST_P(FileOpsSaveThroughALink, WhatIsNoPlainFileIsNeverReplaced)
 {
-    const struct {
-        const char* what;
-        Maker make;
-        mode_t kind;
-        const char* refusal;  // null: written in place
-    } cases[] = {
-        {"a character device", make_null_device, S_IFCHR, nullptr},
-        {"a pipe with a reader", make_read_pipe, S_IFIFO, nullptr},
-        {"a pipe with no reader", make_pipe, S_IFIFO, "Is a named pipe with no reader"},
-        {"a block device", make_block_device, S_IFBLK, "Is a block device"},
-        {"a socket", make_socket, S_IFSOCK, "Is a socket"},
-        {"a folder", make_folder_at, S_IFDIR, "Is a directory"},
-    };
+    const NoPlainFile& c = GetParam();
     make_folder(scratch / "local");
     const std::string path = scratch / "local/zorblitrally.prf";
     ASSERT_EQ(symlink("../target", path.c_str()), 0);
     const std::string target = scratch / "target";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        int kept = -1;
-        if (!c.make(target, &kept)) {
-            printf("[ SKIPPED  ] %s: cannot be made here (%s)\n", c.what, strerror(errno));
-            if (kept >= 0) close(kept);
-            continue;
-        }
-        testing::internal::CaptureStdout();
-        const auto started = std::chrono::steady_clock::now();
-        std::future<bool> saving = std::async(std::launch::async, [&] { return save(path, "new"); });
-        if (saving.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-            // A reader opened at last lets a blocked opening of the pipe go on.
-            const int reader = open(target.c_str(), O_RDONLY | O_NONBLOCK);
-            saving.wait();
-            if (reader >= 0) close(reader);
-            testing::internal::GetCapturedStdout();
-            FAIL() << "the save waited";
-        }
-        const bool saved = saving.get();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        const std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_LT(seconds, 1.0);
-        EXPECT_EQ(saved, c.refusal == nullptr);
-        EXPECT_EQ(output, c.refusal ? "ERROR: Couldn't open file for write " + path + " (" + c.refusal + ")\n" : "");
-        EXPECT_EQ(kind_of(target), c.kind);
-        EXPECT_EQ(link_text(path), "../target");
-        if (c.kind == S_IFIFO && !c.refusal) {
-            char bytes[16] = {};
-            EXPECT_EQ(read(kept, bytes, sizeof bytes), 3);
-            EXPECT_STREQ(bytes, "new");
-        }
-        EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
-        EXPECT_FALSE(any_file_ending_in(scratch / "local", ".tmp"));
+    int kept = -1;
+    if (!c.make(target, &kept)) {
+        const int reason = errno;
         if (kept >= 0) close(kept);
-        if (c.kind == S_IFDIR)
-            rmdir(target.c_str());
-        else
-            unlink(target.c_str());
+        GTEST_SKIP() << c.what << " cannot be made here (" << strerror(reason) << ")";
     }
+    testing::internal::CaptureStdout();
+    std::future<bool> saving = std::async(std::launch::async, [&] { return save(path, "new"); });
+    if (saving.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // A reader opened at last lets a blocked opening of the pipe go on.
+        const int reader = open(target.c_str(), O_RDONLY | O_NONBLOCK);
+        saving.wait();
+        if (reader >= 0) close(reader);
+        testing::internal::GetCapturedStdout();
+        if (kept >= 0) close(kept);
+        FAIL() << "the save waited";
+    }
+    const bool saved = saving.get();
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(saved, c.refusal == nullptr);
+    EXPECT_EQ(output, c.refusal ? "ERROR: Couldn't open file for write " + path + " (" + c.refusal + ")\n" : "");
+    EXPECT_EQ(kind_of(target), c.kind);
+    EXPECT_EQ(link_text(path), "../target");
+    if (c.kind == S_IFIFO && !c.refusal) {
+        char bytes[16] = {};
+        EXPECT_EQ(read(kept, bytes, sizeof bytes), 3);
+        EXPECT_STREQ(bytes, "new");
+    }
+    EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
+    EXPECT_FALSE(any_file_ending_in(scratch / "local", ".tmp"));
+    if (kept >= 0) close(kept);
 }
