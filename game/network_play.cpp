@@ -195,6 +195,11 @@ bool client_network_update(cGame* game, float* dt)
 {
     cVantorNetConnection& link = game->player(0)->link;
     if (link.update(dt, kAllConnections) > 0) game->repost_count = 0;
+    // The host may send more packets a second than this client has frames
+    // (an impulse for every step its cart touches another): all that came
+    // is taken now, so nothing behind them waits. The host keeps to one
+    // packet a frame from each client, whose packets it may answer to all.
+    link.cut_waiting_packets();
     const bool welcomed = game->join_phase != 0;
     bool leave = false;
     if (!welcomed && link.timed_out) leave = repost_join_request(game);

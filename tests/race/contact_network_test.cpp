@@ -1,9 +1,13 @@
 // Cart contacts on the network: a hit on the cart of a player who has left
-// reaches nobody.
+// reaches nobody, and a client whose cart is held in contact stays in step
+// with its host: it applies every impulse the host applied to its cart, and
+// takes the next race's load as soon as it would without a contact.
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/input_names.h"
 #include "tests/race/race_fixture.h"
 
 namespace {
@@ -130,3 +134,161 @@ TEST_F(ContactNetworkTest, AHitOnTheCartOfAPlayerWhoLeftPushesNobodyElse)
     EXPECT_TRUE(fake_game().from_server.empty() && client.players[0].link.stream.empty());
     EXPECT_EQ(still->velocity.length(), 0) << "a cart that stands still stays at rest";
 }
+
+namespace {
+
+// The host's clock at the moments the client is judged by.
+struct HostMarks {
+    double plain_load = 0;  // the load of a race after one without contact
+    double contact_end = 0;
+    double load_after_contact = 0;
+};
+
+// What a client took, on its own clock.
+struct ClientRun {
+    std::vector<double> loads_taken;
+    cVector3D applied;  // the impulses applied to its own cart up to the time asked
+};
+
+// The host runs three races: one without contact, one in which the carts of
+// slots 1 to 3 are held in contact for kContactSeconds, and the start of a
+// third; a client at a given frame rate replays what reached it.
+class ContactBacklogTest : public ContactNetworkTest, public ::testing::WithParamInterface<int> {
+protected:
+    static constexpr double kContactSeconds = 10;
+
+    void run_host()
+    {
+        seat_clients();
+        start();
+        czrpRacetrackLoad* first = build_racetrack_load(game.get());
+        fake_game().sends.push_back({kAllConnections, wire_of(*first)});
+        first->destroy();
+        deliver_sends();
+
+        calm(2.0);
+        marks.plain_load = next_race();
+        calm(0.5);
+        for (double until = host_time + kContactSeconds; host_time < until;) {
+            press_between();
+            cVector3D before[4];
+            for (int index = 1; index <= 3; ++index) before[index] = cart_of(index)->velocity;
+            host_frame();
+            for (int index = 1; index <= 3; ++index)
+                host_applied[index] =
+                    host_applied[index] + (cart_of(index)->velocity - before[index]) * double(cart_of(index)->mass);
+        }
+        marks.contact_end = host_time;
+        calm(1.0);
+        marks.load_after_contact = next_race();
+        calm(1.0);
+    }
+
+    // Slot 1's cart driving into those of slots 2 and 3 at once, so that it
+    // takes two impulses in every step.
+    void press_between()
+    {
+        cart_of(1)->position = kOpenSpace;
+        cart_of(2)->position = kOpenSpace + cVector3D(1.0, 0, 0);
+        cart_of(3)->position = kOpenSpace + cVector3D(0, 0, 1.0);
+        cart_of(1)->velocity = cVector3D(3, 0, 3);
+        cart_of(2)->velocity = cVector3D(-3, 0, 0);
+        cart_of(3)->velocity = cVector3D(0, 0, -3);
+    }
+
+    // Frames with the carts apart and at rest.
+    void calm(double seconds)
+    {
+        for (double until = host_time + seconds; host_time < until;) {
+            for (int index = 1; index <= 3; ++index) {
+                cart_of(index)->position = kOpenSpace + cVector3D(20 * index, 0, 0);
+                cart_of(index)->velocity = cVector3D();
+            }
+            host_frame();
+        }
+    }
+
+    // Escape, half a second in the lobby, then the start; the host's clock
+    // when the new race's load went out.
+    double next_race()
+    {
+        fake_game().pressed.insert(kInputEscape);
+        host_frame();
+        fake_game().pressed.clear();
+        EXPECT_EQ(game->program_state, kStateHostLobby);
+        for (double until = host_time + 0.5; host_time < until;) host_frame();
+        start_race(game.get());
+        deliver_sends();
+        return host_time;
+    }
+
+    // The client of slot own_slot at fps frames a second, fed what reached
+    // it as soon as the host had sent it, until it has taken three loads or
+    // five seconds after the host's last send. Impulses are summed up to
+    // the host's clock sum_until.
+    ClientRun replay(int own_slot, double sum_until)
+    {
+        const std::vector<Delivery>& reached = deliveries[client_id(own_slot)];
+        clear_carts();
+        cGame client;
+        become_client(&client, own_slot);
+        client.program_state = kStateClientLobby;
+        ClientRun run;
+        float dt = float(1.0 / GetParam());
+        size_t next = 0;
+        for (int frame = 1; run.loads_taken.size() < 3; ++frame) {
+            const double now = frame / double(GetParam());
+            if (now > reached.back().time + 5) break;
+            for (; next < reached.size() && reached[next].time <= now; ++next)
+                fake_game().from_server += reached[next].bytes;
+            const int16_t state_before = client.program_state;
+            czrCar* own_before = own_cart(&client);
+            const cVector3D velocity_before = own_before ? own_before->velocity : cVector3D();
+            client_network_update(&client, &dt);
+            if (state_before != kStateClientRace && client.program_state == kStateClientRace)
+                run.loads_taken.push_back(now);
+            czrCar* own_after = own_cart(&client);
+            if (now <= sum_until && own_after && own_after == own_before)
+                run.applied = run.applied + (own_after->velocity - velocity_before) * double(own_after->mass);
+        }
+        return run;
+    }
+
+    HostMarks marks;
+    cVector3D host_applied[4];
+};
+
+}  // namespace
+
+TEST_P(ContactBacklogTest, AClientTakesTheLoadAfterALongContactAsSoonAsAfterNone)
+{
+    run_host();
+    ASSERT_GT(impulses_in(deliveries[client_id(1)]), 1.5 * kContactSeconds / kHostFrame)
+        << "both contacts push slot 1's cart in every step";
+    const ClientRun run = replay(1, marks.contact_end);
+    ASSERT_GE(run.loads_taken.size(), 2u) << "the client took the load of the race without contact";
+    const double plain_wait = run.loads_taken[1] - marks.plain_load;
+    const double wait_after_contact =
+        run.loads_taken.size() > 2 ? run.loads_taken[2] - marks.load_after_contact : INFINITY;
+    EXPECT_LE(wait_after_contact, plain_wait + 1.0)
+        << "at " << GetParam() << " frames a second; without contact the load waited " << plain_wait << " s";
+}
+
+TEST_P(ContactBacklogTest, EachOwnerAppliesTheImpulsesTheHostAppliedToItsCart)
+{
+    run_host();
+    for (int owner = 1; owner <= 3; ++owner) {
+        SCOPED_TRACE(owner);
+        const ClientRun run = replay(owner, marks.contact_end + 0.5);
+        const cVector3D& host = host_applied[owner];
+        ASSERT_GT(host.length(), 0);
+        EXPECT_LE((run.applied - host).length(), 1e-3 * host.length())
+            << "the host applied (" << host.x << ", " << host.y << ", " << host.z << "), the client ("
+            << run.applied.x << ", " << run.applied.y << ", " << run.applied.z << ") half a second after";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientFrameRates, ContactBacklogTest, ::testing::Values(100, 20),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "FramesASecond";
+                         });
