@@ -185,12 +185,30 @@ static size_t find_header(const std::vector<uint8_t>& stream, size_t from, uint3
     return kNoHeader;
 }
 
-// Cuts at most one whole packet. Junk before a header, headers of unknown
-// types and headers with impossible lengths are dropped; a packet is built
-// only once all of its wire bytes are here. The consumed bytes go in one erase.
 void cVantorNetConnection::cut_packet()
 {
     size_t at = 0;
+    cut_from(&at);
+    stream.erase(stream.begin(), stream.begin() + long(at));
+}
+
+// The consumed bytes go in one erase, however many packets were cut.
+void cVantorNetConnection::cut_waiting_packets()
+{
+    size_t at = 0;
+    while (cut_from(&at)) {
+    }
+    stream.erase(stream.begin(), stream.begin() + long(at));
+}
+
+// Cuts at most one whole packet from the stream at *at on and moves *at past
+// the bytes it consumed; false when no packet was whole. Junk before a
+// header, headers of unknown types and headers with impossible lengths are
+// consumed; a packet is built only once all of its wire bytes are here.
+bool cVantorNetConnection::cut_from(size_t* at_in_stream)
+{
+    size_t& at = *at_in_stream;
+    bool cut = false;
     while (stream.size() - at >= kPacketHeaderSize) {
         size_t found = find_header(stream, at, magic);
         if (found == kNoHeader) {
@@ -223,9 +241,10 @@ void cVantorNetConnection::cut_packet()
                    unsigned(header.length));
         received.insert(packet);
         at += wire;
+        cut = true;
         break;
     }
-    stream.erase(stream.begin(), stream.begin() + long(at));
+    return cut;
 }
 
 int send_packet(uint16_t id, cVantorNetConnection* connection, __cNetPacketBase* packet)

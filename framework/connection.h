@@ -31,6 +31,10 @@ public:
     // Sends what waits in outgoing, reads the peer's waiting bytes and cuts
     // at most one packet into received; returns the bytes read.
     int update(float* dt, uint16_t connection_id);
+    // Cuts every whole packet still in the stream into received, for a
+    // reader that must not fall behind a peer sending more packets a second
+    // than it has frames.
+    void cut_waiting_packets();
     // Forgets the previous peer: stream, queued packets, silence, a close,
     // bytes still to send and a stall.
     void reset();
@@ -71,6 +75,7 @@ private:
     int read_peer(uint16_t id, bool* held_back);
     void note_silence(float* dt);
     void cut_packet();
+    bool cut_from(size_t* at);
     void destroy_received();
 };
 

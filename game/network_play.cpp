@@ -14,6 +14,11 @@ static network_interface* network()
     return __mNetwork_instance()->interface_table;
 }
 
+static uint16_t link_id(const cVantorNetConnection& link)
+{
+    return link.connection_id != kAllConnections ? link.connection_id : link.send_id;
+}
+
 void send_to_all(cGame* game, __cNetPacketBase* packet)
 {
     network_interface* net = network();
@@ -21,12 +26,19 @@ void send_to_all(cGame* game, __cNetPacketBase* packet)
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         player_record* record = game->player(slot);
         if (!record->joined_peer(game->own_slot, slot)) continue;
-        const cVantorNetConnection& link = record->link;
-        const uint16_t id = link.connection_id != kAllConnections ? link.connection_id : link.send_id;
+        const uint16_t id = link_id(record->link);
         // On a server the id 0xFFFF would reach every client at once.
         if (serving && id == kAllConnections) continue;
         send_packet(id, &record->link, packet);
     }
+}
+
+void send_to_player(cGame* game, int slot, __cNetPacketBase* packet)
+{
+    player_record* record = game->player(slot);
+    if (!record || !record->joined_peer(game->own_slot, slot)) return;
+    const uint16_t id = link_id(record->link);
+    if (id != kAllConnections) send_packet(id, &record->link, packet);
 }
 
 void send_roster_to_all(cGame* game)
@@ -96,11 +108,8 @@ static void boot_inactive(cGame* game, int slot)
 // To every joined slot but ours, on its own connection.
 static void send_to_peers(cGame* game, __cNetPacketBase* packet)
 {
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        player_record* record = game->player(slot);
-        if (slot != game->own_slot && (record->state == kSlotInUse || record->state == kSlotListed))
-            send_packet(record->link.connection_id, &record->link, packet);
-    }
+    for (int slot = 0; slot < kPlayerSlots; ++slot)
+        if (slot != game->own_slot) send_to_player(game, slot, packet);
 }
 
 czrpUpdateCars* build_cart_update(cGame* game)
@@ -186,6 +195,11 @@ bool client_network_update(cGame* game, float* dt)
 {
     cVantorNetConnection& link = game->player(0)->link;
     if (link.update(dt, kAllConnections) > 0) game->repost_count = 0;
+    // The host may send more packets a second than this client has frames
+    // (an impulse for every step its cart touches another): all that came
+    // is taken now, so nothing behind them waits. The host keeps to one
+    // packet a frame from each client, whose packets it may answer to all.
+    link.cut_waiting_packets();
     const bool welcomed = game->join_phase != 0;
     bool leave = false;
     if (!welcomed && link.timed_out) leave = repost_join_request(game);

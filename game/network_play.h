@@ -39,6 +39,10 @@ bool client_network_update(cGame* game, float* dt);
 // boot the sender (host) or leave (client).
 bool handle_packet(cGame* game, uint16_t sender_slot, __cNetPacketBase* packet);
 void send_to_all(cGame* game, __cNetPacketBase* packet);
+// The host's send to the one player of slot: on his own link while he is
+// joined, to nobody once he has left (his link's id is then 0xFFFF, which
+// the transport would take as every client).
+void send_to_player(cGame* game, int slot, __cNetPacketBase* packet);
 void send_roster_to_all(cGame* game);
 // The cart update of the host race: every cart's and projectile's sync state
 // in ascending sync id, then the 16 ranks. The caller destroys it.

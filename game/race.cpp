@@ -42,7 +42,7 @@ void tell_lap(cGame* game, int slot)
         return;
     }
     czrpNextLap lap(record->laps);
-    send_packet(record->link.connection_id, &record->link, &lap);
+    send_to_player(game, slot, &lap);
 }
 
 // The race runs towards falling spline parameter, so 1 - t / N grows from 0
@@ -171,10 +171,8 @@ void respawn_cart(cGame* game, uint32_t sync_id)
 static void push_owner(cGame* game, const czrCar& car, const cVector3D& impulse)
 {
     if (car.owner_slot == kNoCartOwner || car.owner_slot == game->own_slot) return;
-    player_record* owner = game->player(car.owner_slot);
-    if (!owner) return;
     czrpImpulse packet(impulse);
-    send_packet(owner->link.connection_id, &owner->link, &packet);
+    send_to_player(game, car.owner_slot, &packet);
 }
 
 // The response leaves the velocities alone: the impulse alone takes each

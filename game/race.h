@@ -43,7 +43,8 @@ czrCar* own_cart(cGame* game);
 // track.
 void respawn_cart(cGame* game, uint32_t sync_id);
 // The host's contact between two distinct carts: the elastic impulse is
-// applied to both velocities and sent to the owners of remote carts.
+// applied to both velocities and sent to the owners of remote carts who are
+// still joined.
 void cart_contact(cGame* game, czrCar* a, czrCar* b);
 // The local cart's controller, its movement posts (client) and the respawn key.
 void control_own_cart(cGame* game, float dt, player_record* record);

@@ -100,6 +100,11 @@ protected:
     {
         fake_network().pending += arriving;
         int read = connection.update(&dt, connection.connection_id);
+        take_received();
+        return read;
+    }
+    void take_received()
+    {
         for (uint32_t i = 0; i < connection.received.count(); ++i) {
             __cNetPacketBase* packet = connection.received.get(i);
             types.push_back(packet->type);
@@ -107,7 +112,6 @@ protected:
             packet->destroy();
         }
         connection.received.clear();
-        return read;
     }
 
     cVantorNetConnection connection{new GameLikeFactory, 5.0f};
@@ -188,6 +192,22 @@ TEST_F(ConnectionTest, TwoPacketsInOneReadAreCutOnConsecutiveFrames)
     EXPECT_EQ(types, std::vector<uint16_t>{103});
     frame();
     EXPECT_EQ(types, (std::vector<uint16_t>{103, 104}));
+}
+
+TEST_F(ConnectionTest, CuttingTheWaitingPacketsTakesEveryWholeOneAndLeavesAPartOne)
+{
+    const std::string part = chat("cut short").substr(0, 40);
+    frame(bare(103) + junk(3) + join('a') + movement("abc") + bare(104) + part);
+    connection.cut_waiting_packets();
+    take_received();
+    EXPECT_EQ(types, (std::vector<uint16_t>{103, kJoin, kMovement, 104}));
+    EXPECT_EQ(connection.stream.size(), part.size()) << "the chat waits for its last bytes";
+
+    connection.cut_waiting_packets();
+    take_received();
+    EXPECT_EQ(types.size(), 4u);
+    frame(chat("cut short").substr(40));
+    EXPECT_EQ(types.back(), kPacketChat);
 }
 
 TEST_F(ConnectionTest, ReadsDrainTheSocketInChunksWithoutWaiting)
