@@ -949,6 +949,40 @@ TEST_F(FileOpsSave, AFilesAccessAclIsKept)
     EXPECT_TRUE(readable_by(path, kOtherUser, kOtherGroup)) << "the user the ACL names can no longer read it";
 }
 
+namespace {
+
+// The settings file in a folder of the other user's that every user may
+// reach, with nothing in it yet.
+std::string other_users_settings(const ScratchFolder& scratch)
+{
+    const std::string folder = scratch / "local";
+    make_folder(folder);
+    EXPECT_EQ(chown(folder.c_str(), kOtherUser, kOtherGroup), 0);
+    EXPECT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+    return folder + "/zorblitrally.prf";
+}
+
+// A new file at path of the other user's, in group, with bits.
+void write_other_users_file(const std::string& path, gid_t group, mode_t bits)
+{
+    remove(path.c_str());
+    write_file(path, "old");
+    EXPECT_EQ(chown(path.c_str(), kOtherUser, group), 0);
+    EXPECT_EQ(chmod(path.c_str(), bits), 0);
+}
+
+// Whether a save of path made by the other user, or else by the super-user,
+// in a child, completed.
+bool saved_in_a_child(const std::string& path, bool by_other_user)
+{
+    fflush(stdout);
+    const pid_t saver = fork_bound_to_test();
+    if (saver == 0) _exit((by_other_user && !become_other_user()) || !save(path, "new") ? 1 : 0);
+    return exit_code_of(saver) == 0;
+}
+
+}  // namespace
+
 // A save keeps who owns the file and which group it is in where the saving
 // program may give them; where it may not give the group, group and others
 // get no more than the least that anyone but the owner had, so that no
@@ -970,21 +1004,11 @@ TEST_F(FileOpsSave, AFileKeepsItsOwnerAndGroupOrNobodyGainsARight)
         {"a file in a group its owner is not in", 0, 0664, true, kOtherGroup, "644"},
         {"a file in a group its owner is not in, which others may read", 0, 0604, true, kOtherGroup, "600"},
     };
-    const std::string folder = scratch / "local";
-    make_folder(folder);
-    ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherGroup), 0);
-    ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
-    const std::string path = folder + "/zorblitrally.prf";
+    const std::string path = other_users_settings(scratch);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        remove(path.c_str());
-        write_file(path, "old");
-        ASSERT_EQ(chown(path.c_str(), kOtherUser, c.old_group), 0);
-        ASSERT_EQ(chmod(path.c_str(), c.old_bits), 0);
-        fflush(stdout);
-        const pid_t saver = fork_bound_to_test();
-        if (saver == 0) _exit((c.saved_by_owner && !become_other_user()) || !save(path, "new") ? 1 : 0);
-        ASSERT_EQ(exit_code_of(saver), 0);
+        write_other_users_file(path, c.old_group, c.old_bits);
+        ASSERT_TRUE(saved_in_a_child(path, c.saved_by_owner));
         struct stat info;
         ASSERT_EQ(stat(path.c_str(), &info), 0);
         EXPECT_EQ(info.st_uid, kOtherUser);
@@ -1017,24 +1041,14 @@ TEST_F(FileOpsSave, WhomTheOldFileRefusedTheSavedOneRefusesToo)
         {"a 644 file of its owner's group whose ACL refuses a user", kOtherGroup, 0644, refusing_entry},
         {"a 644 file of a group its owner is not in whose ACL refuses a user", 0, 0644, refusing_entry},
     };
-    const std::string folder = scratch / "local";
-    make_folder(folder);
-    ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherGroup), 0);
-    ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
-    const std::string path = folder + "/zorblitrally.prf";
+    const std::string path = other_users_settings(scratch);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        remove(path.c_str());
-        write_file(path, "old");
-        ASSERT_EQ(chown(path.c_str(), kOtherUser, c.group), 0);
-        ASSERT_EQ(chmod(path.c_str(), c.bits), 0);
+        write_other_users_file(path, c.group, c.bits);
         if (!c.acl.empty() && setxattr(path.c_str(), kAccessAcl, c.acl.data(), c.acl.size(), 0) != 0)
             GTEST_SKIP() << "this file system takes no ACL (" << strerror(errno) << ")";
         ASSERT_FALSE(readable_by(path, kRefused, kRefusedGroup, {kRefusedGroup}));
-        fflush(stdout);
-        const pid_t saver = fork_bound_to_test();
-        if (saver == 0) _exit(!become_other_user() || !save(path, "new") ? 1 : 0);
-        ASSERT_EQ(exit_code_of(saver), 0);
+        ASSERT_TRUE(saved_in_a_child(path, true));
         EXPECT_EQ(read_file(path), "new");
         EXPECT_FALSE(readable_by(path, kRefused, kRefusedGroup, {kRefusedGroup})) << permission_bits(path);
         EXPECT_TRUE(readable_by(path, kOtherUser, kOtherGroup));
