@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <atomic>
 #include <string>
@@ -50,16 +51,31 @@ Rgb rgb(const Rgba& c)
     return {c.r, c.g, c.b};
 }
 
-// What the X server shows of the window at (x, y) from the top-left. Other
-// tests' windows may cover it, so it is raised first.
+// Has the X server keep the window's pixels in storage of its own, where
+// they stay when other tests' windows cover it, for as long as the window
+// is open. False when the server cannot.
+bool keep_own_pixels()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) <= 0) return false;
+    int event_base = 0, error_base = 0;
+    Display* display = info.info.x11.display;
+    info.info.x11.lock_func();
+    const bool kept = XCompositeQueryExtension(display, &event_base, &error_base);
+    if (kept) XCompositeRedirectWindow(display, info.info.x11.wmwindow, CompositeRedirectAutomatic);
+    XSync(display, False);
+    info.info.x11.unlock_func();
+    return kept;
+}
+
+// What the window shows at (x, y) from the top-left, from its own storage.
 Rgb shown(int x, int y)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWMInfo(&info) <= 0) return {};
     Display* display = XOpenDisplay(nullptr);
-    XRaiseWindow(display, info.info.x11.wmwindow);
-    XSync(display, False);
     XImage* image = XGetImage(display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
     const unsigned long value = image ? XGetPixel(image, 0, 0) : 0;
     if (image) XDestroyImage(image);
@@ -234,6 +250,7 @@ TEST_F(WindowTest, TextureMadeOnTheLoaderThreadDrawsInTheWindowContext)
 
 TEST_F(WindowTest, EndFrameHandsOutTheCountersAndSwapsFromTheSecondFrameOn)
 {
+    ASSERT_TRUE(keep_own_pixels()) << "the X server keeps no pixels of a window's own";
     trellis::device().counters = {3, 12, 4, 1, 2};
     FrameStatistics stats = {};
     // The first frame does not swap: what it drew never reaches the front.
