@@ -62,7 +62,7 @@ struct Arrivals {
                              [&](Clock::time_point at) { return at >= start && at < end; }) /
                seconds_between(start, end);
     }
-    double longest_gap() const { return ::longest_gap(times, start, end); }
+    double longest_gap() const { return ::longest_gap(times, {start, end}); }
     // The arrivals from from to to.
     Arrivals between(Clock::time_point from, Clock::time_point to) const { return {times, from, to}; }
 };
