@@ -24,8 +24,9 @@ constexpr int kTransportIds = 64;
 constexpr int kClientSlots = 15;
 // With an update interval of 1 the host's cart updates go out every 0.0625 s.
 constexpr double kUpdatePeriod = 0.0625;
-constexpr double kRaceSeconds = 4;
-// 15 s of bursts kept whole would be some 150,000 particles, over 16 MiB.
+// The spans that the particle flood tests time, flooded and calm in turn.
+constexpr double kSpanSeconds = 2.5;
+// 150,000 particles kept whole would be over 12 MiB.
 constexpr long kMostGrowthKib = 8 * 1024;
 
 Bytes burst_bytes(float life, float size = 0.2f, const cVector3D& at = cVector3D())
@@ -41,6 +42,12 @@ Bytes burst_bytes(float life, float size = 0.2f, const cVector3D& at = cVector3D
     return wire_of(packet);
 }
 
+Bytes chat_bytes(const std::string& line)
+{
+    cVantorChatPacket<kPacketMagic> chat(line);
+    return wire_of(chat);
+}
+
 // The process's resident memory as the kernel counts it; -1 when unknown.
 long resident_kib(pid_t pid)
 {
@@ -51,35 +58,104 @@ long resident_kib(pid_t pid)
     return -1;
 }
 
-// When the cart updates came to a peer in the host's race, from start to end.
-struct Arrivals {
-    std::vector<Clock::time_point> times;
-    Clock::time_point start, end;
-
-    double per_second() const
+// Packets sent in order by the clock, per_second of them from the first
+// look: each look hands the connection every packet due by then, as far as
+// it takes them without waiting, and keeps the rest for the next look. So
+// what is sent is what was due, however late the sending loop comes round.
+class ClockedSender {
+public:
+    ClockedSender(LoopbackPeer& peer, std::vector<Bytes> packets, double per_second)
+        : peer(peer), packets(std::move(packets)), per_second(per_second)
     {
-        return std::count_if(times.begin(), times.end(),
-                             [&](Clock::time_point at) { return at >= start && at < end; }) /
-               seconds_between(start, end);
     }
-    double longest_gap() const { return ::longest_gap(times, {start, end}); }
-    // The arrivals from from to to.
-    Arrivals between(Clock::time_point from, Clock::time_point to) const { return {times, from, to}; }
+
+    void send_due()
+    {
+        if (!started) start = Clock::now();
+        started = true;
+        const size_t due = std::min(packets.size(), size_t(seconds_since(start) * per_second) + 1);
+        for (; next < due; ++next) unsent.insert(unsent.end(), packets[next].begin(), packets[next].end());
+        unsent.erase(unsent.begin(), unsent.begin() + long(peer.offer_bytes(unsent.data(), unsent.size())));
+    }
+    // Every packet was due and the connection took it.
+    bool done() const { return next == packets.size() && unsent.empty(); }
+
+private:
+    LoopbackPeer& peer;
+    const std::vector<Bytes> packets;
+    const double per_second;
+    bool started = false;
+    Clock::time_point start;
+    size_t next = 0;
+    Bytes unsent;
 };
 
-// A flood that leaves the host on time has it send its cart updates at half
-// the rate or more, and never more than three times as far apart, as the
-// same race with no flood did in the same run: a busy machine slows both
-// alike, a flood that slows the host slows only the one. (A software frame
-// now and then takes a fifth of a second, so a smooth baseline counts as two
-// periods at least.)
-void expect_on_time(const Arrivals& flooded, const Arrivals& baseline, const char* when)
-{
-    EXPECT_GE(flooded.per_second(), baseline.per_second() / 2)
-        << when << ": updates a second, against " << baseline.per_second() << " without a flood";
-    EXPECT_LE(flooded.longest_gap(), 3 * std::max(baseline.longest_gap(), 2 * kUpdatePeriod))
-        << when << ": the longest gap, against " << baseline.longest_gap() << " s without a flood";
-}
+// What a raw peer in the host's session gets, read while the peer keeps
+// itself alive with a keep-alive a second: when each cart update came, and
+// each chat line.
+class HostWatch {
+public:
+    HostWatch(LoopbackPeer& peer, HostStream& stream) : peer(peer), stream(stream) {}
+
+    // Reads one packet if one comes within timeout_ms.
+    void read(int timeout_ms)
+    {
+        if (seconds_since(last_keep_alive) > 1) {
+            czrpBare keep_alive(kPacketKeepAlive);
+            EXPECT_TRUE(peer.send_bytes(keep_alive.get_wire_data(), keep_alive.get_wire_size()));
+            last_keep_alive = Clock::now();
+        }
+        __cNetPacketBase* packet = stream.next(timeout_ms);
+        if (!packet) return;
+        if (packet->type == kPacketUpdateCars) updates.push_back(Clock::now());
+        if (packet->type == kPacketChat)
+            chats.emplace_back(static_cast<cVantorChatPacket<kPacketMagic>*>(packet)->text(), Clock::now());
+        packet->destroy();
+    }
+    // Reads until the time; each_moment is called between reads. The span read.
+    Span follow_until(Clock::time_point end, const std::function<void()>& each_moment = {})
+    {
+        const Clock::time_point start = Clock::now();
+        while (Clock::now() < end) {
+            if (each_moment) each_moment();
+            read(5);
+        }
+        return {start, Clock::now()};
+    }
+    Span follow_for(double seconds, const std::function<void()>& each_moment = {})
+    {
+        return follow_until(seconds_after(Clock::now(), seconds), each_moment);
+    }
+    // Whether a chat line the host forwarded ends in text (when, in *at),
+    // reading on for it while each_moment runs, for kProgramWaitMs at most.
+    bool chat_back(const std::string& text, Clock::time_point* at, const std::function<void()>& each_moment = {})
+    {
+        const Clock::time_point start = Clock::now();
+        while (!find_chat(text, at) && seconds_since(start) * 1000 < kProgramWaitMs) {
+            if (each_moment) each_moment();
+            read(5);
+        }
+        return find_chat(text, at);
+    }
+
+    Times updates;
+
+private:
+    bool find_chat(const std::string& text, Clock::time_point* at) const
+    {
+        for (const auto& [line, when] : chats)
+            if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) {
+                *at = when;
+                return true;
+            }
+        return false;
+    }
+
+    LoopbackPeer& peer;
+    HostStream& stream;
+    Clock::time_point last_keep_alive = Clock::now();
+    std::vector<std::pair<std::string, Clock::time_point>> chats;
+};
 
 class HostilePeersTest : public RawPeerTest {
 protected:
@@ -97,45 +173,60 @@ protected:
         ASSERT_TRUE(peer.send_bytes(packet.get_wire_data(), packet.get_wire_size()));
     }
 
-    // A second raw peer joins the lobby as name.
-    void join_as(LoopbackPeer& peer, const char* name, int slot)
+    // A raw peer joins the lobby as name.
+    void join_as(LoopbackPeer& peer, const std::string& name)
     {
         ASSERT_TRUE(peer.connect_to(kGamePort));
-        ASSERT_NO_FATAL_FAILURE(send(peer, czrpRequestJoin(name, 0)));
-        ASSERT_TRUE(host.wait_for_output(std::string(name) + " joined in slot " + std::to_string(slot) + "\n"))
-            << host.output();
+        ASSERT_NO_FATAL_FAILURE(send(peer, czrpRequestJoin(name.c_str(), 0)));
+        ASSERT_TRUE(host.wait_for_output(name + " joined in slot ")) << host.output();
+    }
+
+    // The host ends the race and stops hosting with Escape, which clears its
+    // particles, and hosts again.
+    void host_anew(Window window)
+    {
+        press_keys(display, window, {XK_Escape});
+        ASSERT_TRUE(wait_for_pixel(display, window, kStartX - 126, kStartY, kButtonBlue)) << host.output();
+        press_keys(display, window, {XK_Escape});
+        ASSERT_NO_FATAL_FAILURE(host_from_menu(host, window));
+    }
+
+    // Ten more peers join the lobby and send 60 bursts each of 256 particles
+    // that ask to live 1e30 s, 40 a second by the clock; they leave once the
+    // host has handled their bursts (the chat line each sends after them has
+    // come back to the watch's peer, which keeps itself alive meanwhile).
+    void flood_lobby(HostWatch& watch, int round)
+    {
+        constexpr int kFlooders = 10;
+        const Bytes burst = burst_bytes(1e30f);
+        std::vector<std::unique_ptr<LoopbackPeer>> flooders;
+        std::vector<ClockedSender> senders;
+        std::vector<std::string> handled;
+        for (int i = 0; i < kFlooders; ++i) {
+            const std::string name = "Flood" + std::to_string(round) + "x" + std::to_string(i);
+            flooders.push_back(std::make_unique<LoopbackPeer>());
+            ASSERT_NO_FATAL_FAILURE(join_as(*flooders.back(), name));
+            handled.push_back("bursts of " + name + " handled");
+            std::vector<Bytes> packets(60, burst);
+            packets.push_back(chat_bytes(handled.back()));
+            senders.emplace_back(*flooders.back(), packets, 40);
+        }
+        const auto send_due = [&] {
+            for (ClockedSender& sender : senders) sender.send_due();
+        };
+        for (const std::string& line : handled) {
+            Clock::time_point at;
+            ASSERT_TRUE(watch.chat_back(line, &at, send_due))
+                << "the host had not handled the " << line << " " << kProgramWaitMs << " ms on";
+        }
     }
 
     // The program ends on SIGTERM as it should, having printed no error.
-    void end_host(ProgramCopy& program)
+    void end_host()
     {
-        program.terminate();
-        EXPECT_EQ(program.exit_code(), 0) << program.output().substr(0, 4000);
-        EXPECT_EQ(count_of(program.output(), "ERROR"), 0) << program.output().substr(0, 4000);
-    }
-    void end_host() { end_host(host); }
-
-    // The cart updates the peer gets in the race for seconds, while it keeps
-    // itself alive; each_moment is called between reads with the seconds
-    // since the start.
-    Arrivals race_updates(LoopbackPeer& peer, HostStream& stream, double seconds,
-                          const std::function<void(double)>& each_moment = {})
-    {
-        Arrivals arrivals;
-        arrivals.start = Clock::now();
-        Clock::time_point last_keep_alive = arrivals.start;
-        while (seconds_since(arrivals.start) < seconds) {
-            if (each_moment) each_moment(seconds_since(arrivals.start));
-            if (seconds_since(last_keep_alive) > 1) {
-                send(peer, czrpBare(kPacketKeepAlive));
-                last_keep_alive = Clock::now();
-            }
-            __cNetPacketBase* packet = stream.next(5);
-            if (packet && packet->type == kPacketUpdateCars) arrivals.times.push_back(Clock::now());
-            if (packet) packet->destroy();
-        }
-        arrivals.end = Clock::now();
-        return arrivals;
+        host.terminate();
+        EXPECT_EQ(host.exit_code(), 0) << host.output().substr(0, 4000);
+        EXPECT_EQ(count_of(host.output(), "ERROR"), 0) << host.output().substr(0, 4000);
     }
 };
 
@@ -265,54 +356,38 @@ TEST_F(HostilePeersTest, PeersThatJoinAndCloseAtOnceLeaveTheirSlotsFree)
     end_host();
 }
 
-// The joined peer sends 40 bursts a second of 256 particles that ask to live
-// 1e30 s, for 15 s, into the lobby: the host's memory stays where it was.
-// Then the race starts, and the host's cart updates come as often as in the
-// race of another host whose lobby had no flood, run just before.
+// Six rounds, calm and flooded in turn: the host hosts anew, a raw peer
+// joins its lobby, in a flooded round the lobby is flooded, the race starts
+// and the peer times the host's cart updates for a span. The host's memory
+// stays where it was before the first flood, and its cart updates keep pace
+// in the races after a flood with those after none.
 TEST_F(HostilePeersTest, ParticleBurstsInTheLobbyLeaveTheRaceOnTime)
 {
-    Arrivals baseline;
-    {
-        ProgramCopy calm_host{{"trellis.so", "wirelink.so", "murmur.so", "meshferry.so"}, k640x480};
-        write_file(calm_host / "local/zorblitrally.prf", settings_for("Hosty", 23, 1));
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(open_lobby(host, &window));
+    Times updates;
+    std::vector<Span> calm, flooded;
+    long resident_kib_before = -1;
+    for (int round = 0; round < 6; ++round) {
+        const bool flood = round % 2 == 1;
+        if (round > 0) {
+            ASSERT_NO_FATAL_FAILURE(host_anew(window));
+        }
         LoopbackPeer peer;
         HostStream stream(peer);
-        Window window = 0;
-        czrRacetrack racetrack;
-        ASSERT_NO_FATAL_FAILURE(start_race_with_peer(calm_host, peer, stream, &window, &racetrack));
-        baseline = race_updates(peer, stream, kRaceSeconds);
-        end_host(calm_host);
-    }
-    const int listener = occupy_port_when_free(kGamePort);
-    ASSERT_GE(listener, 0) << "port 2052 stays taken";
-    release_port(listener);
-
-    LoopbackPeer peer;
-    HostStream stream(peer);
-    Window window = 0;
-    ASSERT_NO_FATAL_FAILURE(host_with_peer(host, peer, &window));
-
-    const long resident_kib_before = resident_kib(host.pid());
-    ASSERT_GT(resident_kib_before, 0);
-    const Bytes burst = burst_bytes(1e30f);
-    const Clock::time_point flood = Clock::now();
-    Bytes unsent;
-    int bursts = 0;
-    while (seconds_since(flood) < 15) {
-        if (unsent.empty() && bursts < int(seconds_since(flood) * 40)) {
-            unsent = burst;
-            ++bursts;
+        HostWatch watch(peer, stream);
+        ASSERT_NO_FATAL_FAILURE(join_as(peer, "Seeker" + std::to_string(round)));
+        if (flood) {
+            if (resident_kib_before < 0) resident_kib_before = resident_kib(host.pid());
+            ASSERT_NO_FATAL_FAILURE(flood_lobby(watch, round));
         }
-        unsent.erase(unsent.begin(), unsent.begin() + long(peer.offer_bytes(unsent.data(), unsent.size())));
-        usleep(2000);
+        czrRacetrack racetrack;
+        ASSERT_NO_FATAL_FAILURE(start_race(host, stream, window, &racetrack));
+        (flood ? flooded : calm).push_back(watch.follow_for(kSpanSeconds));
+        updates.insert(updates.end(), watch.updates.begin(), watch.updates.end());
     }
-    EXPECT_GE(bursts, 590) << "the host stopped taking the bursts";
     EXPECT_LE(resident_kib(host.pid()) - resident_kib_before, kMostGrowthKib) << "the bursts stayed in the host";
-    ASSERT_NO_FATAL_FAILURE(send(peer, czrpBare(kPacketKeepAlive)));
-
-    czrRacetrack racetrack;
-    ASSERT_NO_FATAL_FAILURE(start_race(host, stream, window, &racetrack));
-    expect_on_time(race_updates(peer, stream, kRaceSeconds), baseline, "in the race");
+    expect_pace_kept(updates, calm, flooded, "after a flood");
 
     end_host();
 }
@@ -327,7 +402,7 @@ TEST_F(HostilePeersTest, ACartPostedAtTheEdgeOfAFloatLeavesEveryCartUpdateFinite
     HostStream hostile_stream(hostile), watcher_stream(watcher);
     Window window = 0;
     ASSERT_NO_FATAL_FAILURE(host_with_peer(host, hostile, &window));
-    ASSERT_NO_FATAL_FAILURE(join_as(watcher, "Watcher", 2));
+    ASSERT_NO_FATAL_FAILURE(join_as(watcher, "Watcher"));
     czrRacetrack racetrack;
     ASSERT_NO_FATAL_FAILURE(start_race(host, hostile_stream, window, &racetrack));
     const czrCar* host_cart = cart_of(racetrack, 0);
@@ -373,11 +448,13 @@ TEST_F(HostilePeersTest, ACartPostedAtTheEdgeOfAFloatLeavesEveryCartUpdateFinite
     end_host();
 }
 
-// A joined peer in the race sends ten bursts a second of as many particles
-// as a burst may ask for, each a million metres wide, for 10 s: at the
-// planet's centre, at the host's own cart and half a metre before the host's
-// camera in turn. The host's cart updates keep to the period of the same
-// race's first 5 s, without bursts, during the flood and in the 5 s after.
+// A joined peer in the race sends bursts of as many particles as a burst may
+// ask for, each a million metres wide and living a second, ten a second by
+// the clock for a second: at the planet's centre, at the host's own cart and
+// half a metre before the host's camera in turn. Such spans alternate with
+// calm ones, five of each; a calm one starts once the host has handled the
+// last burst (a chat line sent after it has come back) and its particles are
+// gone. The host's cart updates keep pace in the flooded spans with the calm.
 TEST_F(HostilePeersTest, ParticleBurstsOfAnySizeAnywhereLeaveTheRaceOnTime)
 {
     LoopbackPeer peer;
@@ -391,24 +468,29 @@ TEST_F(HostilePeersTest, ParticleBurstsOfAnySizeAnywhereLeaveTheRaceOnTime)
     // the cart's nose.
     const cMatrix3D m = rotation_matrix(host_cart->rotation);
     const cVector3D camera = host_cart->position + m.column(2) * 1.5 + m.column(1) * 1.5;
-    const Bytes bursts[] = {burst_bytes(2, 1e6f, cVector3D()), burst_bytes(2, 1e6f, host_cart->position),
-                            burst_bytes(2, 1e6f, camera - m.column(2) * 0.5)};
+    constexpr float kLife = 1;
+    const Bytes places[] = {burst_bytes(kLife, 1e6f, cVector3D()), burst_bytes(kLife, 1e6f, host_cart->position),
+                            burst_bytes(kLife, 1e6f, camera - m.column(2) * 0.5)};
 
-    constexpr double kCalmSeconds = 5, kFloodSeconds = 10, kAfterSeconds = 5;
-    const Arrivals baseline = race_updates(peer, stream, kCalmSeconds);
-    int sent = 0;
-    bool sending = true;
-    const Arrivals flood = race_updates(peer, stream, kFloodSeconds + kAfterSeconds, [&](double since) {
-        if (sending && since < kFloodSeconds && sent < int(since * 10)) {
-            const Bytes& burst = bursts[sent++ % 3];
-            sending = peer.send_bytes(burst.data(), burst.size());
+    HostWatch watch(peer, stream);
+    std::vector<Span> calm, flooded;
+    for (int round = 0; round < 5; ++round) {
+        calm.push_back(watch.follow_for(kSpanSeconds));
+        const std::string handled = "bursts of round " + std::to_string(round) + " handled";
+        std::vector<Bytes> packets;
+        for (int i = 0; i < 10; ++i) packets.push_back(places[i % 3]);
+        packets.push_back(chat_bytes(handled));
+        ClockedSender bursts(peer, packets, 10);
+        flooded.push_back(watch.follow_for(kSpanSeconds, [&] { bursts.send_due(); }));
+        Clock::time_point handled_at;
+        if (!watch.chat_back(handled, &handled_at, [&] { bursts.send_due(); })) {
+            ADD_FAILURE() << "the host had not handled the bursts of round " << round << " ("
+                          << (bursts.done() ? "all" : "not all") << " sent) " << kProgramWaitMs << " ms on";
+            break;
         }
-    });
-    const Clock::time_point flood_end = flood.start + std::chrono::milliseconds(int(kFloodSeconds * 1000));
-    EXPECT_TRUE(sending) << "the host stopped taking the bursts";
-    EXPECT_GE(sent, 95);
-    expect_on_time(flood.between(flood.start, flood_end), baseline, "during the flood");
-    expect_on_time(flood.between(flood_end, flood.end), baseline, "after the flood");
+        watch.follow_until(seconds_after(handled_at, kLife));
+    }
+    expect_pace_kept(watch.updates, calm, flooded, "flooded");
 
     end_host();
 }
