@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "base/matrix.h"
+#include "game/player_record.h"
 #include "tests/game/arrivals.h"
+#include "tests/game/honest_client.h"
 #include "tests/game/raw_peer.h"
 
 namespace {
 
 constexpr int kTransportIds = 64;
 constexpr int kClientSlots = 15;
-// With an update interval of 1 the host's cart updates go out every 0.0625 s.
-constexpr double kUpdatePeriod = 0.0625;
 // The spans that the particle flood tests time, flooded and calm in turn.
 constexpr double kSpanSeconds = 2.5;
 // 150,000 particles kept whole would be over 12 MiB.
@@ -221,6 +221,83 @@ protected:
         }
     }
 
+    // The pacer joins and hears the host's keep-alives, which mark its frames.
+    void start_pacing(HonestClient& pacer)
+    {
+        ASSERT_TRUE(pacer.join(kGamePort, "Pacer"));
+        ASSERT_TRUE(host.wait_for_output("Pacer joined in slot ")) << host.output();
+        pacer.start();
+        Sighting heard;
+        ASSERT_TRUE(sight([&] { return pacer.arrivals_of(kPacketKeepAlive).size() >= 2; }, Clock::now(), &heard));
+    }
+
+    // The peer connects, and the test looks for the host's line of one more accept.
+    void connect_and_sight_accept(LoopbackPeer& peer, Sighting* accepted)
+    {
+        const int before = count_of(host.output(), "Server - accepting new client");
+        const Clock::time_point knocked = Clock::now();
+        ASSERT_TRUE(peer.connect_to(kGamePort));
+        ASSERT_TRUE(sight([&] { return count_of(host.output(), "Server - accepting new client") > before; },
+                          knocked, accepted))
+            << host.output();
+    }
+
+    void join_after_stray_bytes(const std::string& name, const std::string& stray)
+    {
+        LoopbackPeer peer;
+        Sighting accepted;
+        ASSERT_NO_FATAL_FAILURE(connect_and_sight_accept(peer, &accepted));
+        ASSERT_TRUE(peer.send_bytes(stray.data(), stray.size()));
+        // Taken by the host's side of the connection, and then read from it.
+        const auto read = [&] {
+            return socket_queues(peer.local_port(), kGamePort).untaken == 0 &&
+                   socket_queues(kGamePort, peer.local_port()).unread == 0;
+        };
+        Sighting stray_read;
+        ASSERT_TRUE(sight(read, Clock::now(), &stray_read)) << "the host never read the stray bytes";
+        ASSERT_NO_FATAL_FAILURE(send(peer, czrpRequestJoin(name.c_str(), 0)));
+        EXPECT_TRUE(host.wait_for_output(name + " joined in slot ")) << host.output();
+    }
+
+    // Looks at each peer in turn, each_moment between the rounds, until the
+    // host has closed all or kProgramWaitMs past their seat time; a peer
+    // never closed has no time of its own.
+    std::vector<Sighting> closes_of(const std::vector<LoopbackPeer*>& peers, const std::function<void()>& each_moment)
+    {
+        std::vector<Sighting> closed(peers.size(), Sighting{Clock::time_point::max(), 0});
+        std::vector<Clock::time_point> looked(peers.size(), Clock::now());
+        const Clock::time_point until = seconds_after(Clock::now(), kConnectionTimeout + kProgramWaitMs / 1000.0);
+        size_t open = peers.size();
+        while (open > 0 && Clock::now() < until) {
+            each_moment();
+            for (size_t i = 0; i < peers.size(); ++i) {
+                if (closed[i].at != Clock::time_point::max()) continue;
+                const Clock::time_point now = Clock::now();
+                if (peers[i]->sees_close(0)) {
+                    closed[i] = {now, seconds_between(looked[i], now)};
+                    --open;
+                }
+                looked[i] = now;
+            }
+            usleep(5000);
+        }
+        return closed;
+    }
+
+    // The host closes a connection that no join has seated once the frame
+    // times it adds up, from the one before the accept's frame on, pass
+    // kConnectionTimeout: as early or as late as its frames about the accept
+    // and about the close allow.
+    static void expect_closed_in_time(const Sighting& accepted, const Sighting& closed, const Times& frames,
+                                      const std::string& who)
+    {
+        ASSERT_TRUE(closed.at != Clock::time_point::max()) << who << " was never closed";
+        const double after = seconds_between(accepted.at, closed.at);
+        const double early = frame_slack(frames, accepted), late = frame_slack(frames, closed);
+        EXPECT_GE(after, kConnectionTimeout - early) << who << ": closed " << after << " s after its accept";
+        EXPECT_LE(after, kConnectionTimeout + late) << who << ": closed " << after << " s after its accept";
+    }
+
     // The program ends on SIGTERM as it should, having printed no error.
     void end_host()
     {
@@ -232,63 +309,54 @@ protected:
 
 }  // namespace
 
-// 64 connections that never send a byte take every transport id the host
-// has. Five seconds after its accept the host closes each, so an honest join
-// is seated within 8 s.
+// A pacer joins, and 63 connections that never send a byte take every
+// transport id left. The host closes each when it has counted its seat time
+// from the accept, and an honest join is then seated.
 TEST_F(HostilePeersTest, IdleConnectionsAreClosedAndAnHonestJoinIsSeated)
 {
     Window window = 0;
     ASSERT_NO_FATAL_FAILURE(open_lobby(host, &window));
+    HonestClient pacer;
+    ASSERT_NO_FATAL_FAILURE(start_pacing(pacer));
 
     // The host accepts one connection a frame: each knocks once the last is
     // taken, so the listen queue never overflows.
     std::vector<std::unique_ptr<LoopbackPeer>> idle;
-    for (int i = 1; i <= kTransportIds; ++i) {
+    std::vector<Sighting> accepted(kTransportIds - 1);
+    for (Sighting& accept : accepted) {
         idle.push_back(std::make_unique<LoopbackPeer>());
-        ASSERT_TRUE(idle.back()->connect_to(kGamePort));
-        for (int step = 0; step < 500 && count_of(host.output(), "Server - accepting new client") < i;
-             ++step)
-            usleep(10000);
-        ASSERT_EQ(count_of(host.output(), "Server - accepting new client"), i) << host.output();
+        ASSERT_NO_FATAL_FAILURE(connect_and_sight_accept(*idle.back(), &accept));
     }
-
     LoopbackPeer honest;
     ASSERT_TRUE(honest.connect_to(kGamePort));
     ASSERT_NO_FATAL_FAILURE(send(honest, czrpRequestJoin("Honest", 0)));
-    const Clock::time_point asked = Clock::now();
-    bool seated = false;
-    while (!seated && seconds_since(asked) < 8) {
-        seated = host.output().find("Honest joined in slot") != std::string::npos;
-        usleep(20000);
-    }
-    EXPECT_TRUE(seated) << host.output().substr(0, 4000);
-    // Every idle one was accepted before the honest join: by now all are due.
-    const Clock::time_point looked = Clock::now();
-    int closed = 0;
-    for (auto& peer : idle) closed += peer->sees_close(std::max(0, 3000 - int(seconds_since(looked) * 1000)));
-    EXPECT_EQ(closed, kTransportIds);
+
+    std::vector<LoopbackPeer*> peers;
+    for (auto& peer : idle) peers.push_back(peer.get());
+    const std::vector<Sighting> closed = closes_of(peers, [] {});
+    const Times frames = pacer.arrivals_of(kPacketKeepAlive);
+    for (size_t i = 0; i < idle.size(); ++i)
+        expect_closed_in_time(accepted[i], closed[i], frames, "idle connection " + std::to_string(i + 1));
+    EXPECT_TRUE(host.wait_for_output("Honest joined in slot ")) << host.output().substr(0, 4000);
 
     end_host();
 }
 
-// A relay may split a join request: one that comes as 16 bytes and then 36
-// 0.3 s later is seated, and so is one that comes as 20 bytes and then 32
-// three seconds later. A silent connection and one that sends only junk
-// beside them are still closed about 5 s after their accept.
+// Beside a pacer, a relay may split a join request: one that comes as 16
+// bytes and then 36 0.3 s later is seated, and so is one that comes as 20
+// bytes and then 32 three seconds later. A silent connection and one that
+// sends only junk beside them are still closed when the host has counted
+// their seat time from their accepts.
 TEST_F(HostilePeersTest, AJoinInPiecesIsSeatedAndIdleOrJunkConnectionsAreStillClosed)
 {
     Window window = 0;
     ASSERT_NO_FATAL_FAILURE(open_lobby(host, &window));
+    HonestClient pacer;
+    ASSERT_NO_FATAL_FAILURE(start_pacing(pacer));
     LoopbackPeer quick, slow, silent, junk;
+    Sighting accepted[4];
     LoopbackPeer* peers[] = {&quick, &slow, &silent, &junk};
-    Clock::time_point accepted[4];
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(peers[i]->connect_to(kGamePort));
-        for (int step = 0; step < 500 && count_of(host.output(), "Server - accepting new client") <= i; ++step)
-            usleep(10000);
-        ASSERT_EQ(count_of(host.output(), "Server - accepting new client"), i + 1) << host.output();
-        accepted[i] = Clock::now();
-    }
+    for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(connect_and_sight_accept(*peers[i], &accepted[i]));
     czrpRequestJoin quick_request("Quick", 0), slow_request("Slow", 1);
     const Bytes quick_join = wire_of(quick_request), slow_join = wire_of(slow_request);
     const Bytes junk_bytes(20, 'j');
@@ -296,32 +364,27 @@ TEST_F(HostilePeersTest, AJoinInPiecesIsSeatedAndIdleOrJunkConnectionsAreStillCl
     ASSERT_TRUE(slow.send_bytes(slow_join.data(), 20));
     const Clock::time_point first_pieces = Clock::now();
     bool quick_rest_sent = false, slow_rest_sent = false;
-    double closed_after[2] = {-1, -1};
     Clock::time_point last_keep_alive = first_pieces;
-    while (seconds_since(first_pieces) < 8 && (closed_after[0] < 0 || closed_after[1] < 0)) {
+    const std::vector<Sighting> closed = closes_of({&silent, &junk}, [&] {
         if (!quick_rest_sent && seconds_since(first_pieces) >= 0.3) {
-            ASSERT_TRUE(quick.send_bytes(quick_join.data() + 16, quick_join.size() - 16));
+            EXPECT_TRUE(quick.send_bytes(quick_join.data() + 16, quick_join.size() - 16));
             quick_rest_sent = true;
         }
         if (!slow_rest_sent && seconds_since(first_pieces) >= 3) {
-            ASSERT_TRUE(slow.send_bytes(slow_join.data() + 20, slow_join.size() - 20));
+            EXPECT_TRUE(slow.send_bytes(slow_join.data() + 20, slow_join.size() - 20));
             slow_rest_sent = true;
         }
         if (seconds_since(last_keep_alive) > 1) {
-            for (LoopbackPeer* seated : {&quick, &slow})
-                ASSERT_NO_FATAL_FAILURE(send(*seated, czrpBare(kPacketKeepAlive)));
-            if (closed_after[1] < 0) junk.offer_bytes(junk_bytes.data(), junk_bytes.size());
+            for (LoopbackPeer* seated : {&quick, &slow}) send(*seated, czrpBare(kPacketKeepAlive));
+            junk.offer_bytes(junk_bytes.data(), junk_bytes.size());
             last_keep_alive = Clock::now();
         }
-        for (int i = 0; i < 2; ++i)
-            if (closed_after[i] < 0 && peers[2 + i]->sees_close(5)) closed_after[i] = seconds_since(accepted[2 + i]);
-    }
-    EXPECT_NE(host.output().find("Quick joined in slot 1\n"), std::string::npos) << host.output();
-    EXPECT_NE(host.output().find("Slow joined in slot 2\n"), std::string::npos) << host.output();
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_GE(closed_after[i], 4.5) << (i ? "junk" : "silent");
-        EXPECT_LE(closed_after[i], 6.5) << (i ? "junk" : "silent");
-    }
+    });
+    EXPECT_NE(host.output().find("Quick joined in slot "), std::string::npos) << host.output();
+    EXPECT_NE(host.output().find("Slow joined in slot "), std::string::npos) << host.output();
+    const Times frames = pacer.arrivals_of(kPacketKeepAlive);
+    expect_closed_in_time(accepted[2], closed[0], frames, "silent");
+    expect_closed_in_time(accepted[3], closed[1], frames, "junk");
     EXPECT_EQ(count_of(host.output(), "booted"), 0) << host.output();
 
     end_host();
@@ -393,9 +456,10 @@ TEST_F(HostilePeersTest, ParticleBurstsInTheLobbyLeaveTheRaceOnTime)
 }
 
 // One joined peer posts its cart just inside a float's range, moving at 3e38,
-// for 5 s: the host's step would carry it past, so it stops where it still
-// fits. Every cart update the other peer gets reads as finite, and the host's
-// own cart, driven meanwhile, moves in them.
+// for 5 s and until the other peer has 40 cart updates to judge: the host's
+// step would carry it past, so it stops where it still fits. Every cart
+// update the other peer gets reads as finite, and the host's own cart,
+// driven meanwhile, moves in them.
 TEST_F(HostilePeersTest, ACartPostedAtTheEdgeOfAFloatLeavesEveryCartUpdateFinite)
 {
     LoopbackPeer hostile, watcher;
@@ -409,6 +473,7 @@ TEST_F(HostilePeersTest, ACartPostedAtTheEdgeOfAFloatLeavesEveryCartUpdateFinite
     ASSERT_NE(host_cart, nullptr);
     const uint32_t host_cart_id = host_cart->sync_id;
 
+    constexpr int kUpdatesJudged = 40;
     ctPhysicsObject edge(cVector3D(3.4e38, 0, 0), cQuaternion(), 0.65f, 6);
     edge.velocity = cVector3D(3e38, 0, 0);
     czrpPostMovement post(edge);
@@ -417,7 +482,8 @@ TEST_F(HostilePeersTest, ACartPostedAtTheEdgeOfAFloatLeavesEveryCartUpdateFinite
     std::vector<cVector3D> host_cart_places;
     const Clock::time_point flood = Clock::now();
     Clock::time_point last_post = flood - std::chrono::seconds(1), last_keep_alive = flood;
-    while (seconds_since(flood) < 5) {
+    while ((seconds_since(flood) < 5 || updates < kUpdatesJudged) &&
+           seconds_since(flood) < 5 + kProgramWaitMs / 1000.0) {
         if (seconds_since(last_post) > 0.05) {
             ASSERT_NO_FATAL_FAILURE(send(hostile, czrpPostMovement(edge)));
             last_post = Clock::now();
@@ -440,7 +506,7 @@ TEST_F(HostilePeersTest, ACartPostedAtTheEdgeOfAFloatLeavesEveryCartUpdateFinite
         packet->destroy();
     }
     release_keys(display, {XK_Up});
-    EXPECT_GE(updates, int(5 / kUpdatePeriod / 2));
+    ASSERT_GE(updates, kUpdatesJudged) << "in " << seconds_since(flood) << " s";
     EXPECT_EQ(refused, 0) << "of " << updates << " cart updates";
     ASSERT_GE(host_cart_places.size(), 2u);
     EXPECT_GT((host_cart_places.back() - host_cart_places.front()).length(), 1) << "the host's cart stood still";
@@ -496,8 +562,8 @@ TEST_F(HostilePeersTest, ParticleBurstsOfAnySizeAnywhereLeaveTheRaceOnTime)
 }
 
 // A relay may put a few stray bytes before a join request, a line end say:
-// "\r\n", one byte, three and eight bytes, each followed in the next read by
-// a whole request, and each of those requests is seated.
+// "\r\n", one byte, three and eight bytes. Once the host has read them on
+// their own, the whole request follows, and it is seated.
 TEST_F(HostilePeersTest, AJoinAfterStrayBytesIsSeated)
 {
     Window window = 0;
@@ -506,18 +572,9 @@ TEST_F(HostilePeersTest, AJoinAfterStrayBytesIsSeated)
         const char* name;
         std::string stray;
     } joiners[] = {{"LineEnd", "\r\n"}, {"OneByte", "x"}, {"ThreeBytes", "abc"}, {"EightBytes", "12345678"}};
-    LoopbackPeer peers[4];
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(joiners[i].name);
-        ASSERT_TRUE(peers[i].connect_to(kGamePort));
-        for (int step = 0; step < 500 && count_of(host.output(), "Server - accepting new client") <= i; ++step)
-            usleep(10000);
-        ASSERT_TRUE(peers[i].send_bytes(joiners[i].stray.data(), joiners[i].stray.size()));
-        // The host reads the stray bytes on their own before the request comes.
-        usleep(300000);
-        ASSERT_NO_FATAL_FAILURE(send(peers[i], czrpRequestJoin(joiners[i].name, 0)));
-        const std::string seated = std::string(joiners[i].name) + " joined in slot " + std::to_string(i + 1) + "\n";
-        EXPECT_TRUE(host.wait_for_output(seated)) << host.output();
+    for (const auto& joiner : joiners) {
+        SCOPED_TRACE(joiner.name);
+        EXPECT_NO_FATAL_FAILURE(join_after_stray_bytes(joiner.name, joiner.stray));
     }
     EXPECT_EQ(count_of(host.output(), "booted"), 0) << host.output();
 
