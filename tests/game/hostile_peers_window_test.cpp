@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/matrix.h"
+#include "framework/particles.h"
 #include "game/player_record.h"
 #include "tests/game/arrivals.h"
 #include "tests/game/honest_client.h"
@@ -194,8 +195,9 @@ protected:
     // Ten more peers join the lobby and send 60 bursts each of 256 particles
     // that ask to live 1e30 s, 40 a second by the clock; they leave once the
     // host has handled their bursts (the chat line each sends after them has
-    // come back to the watch's peer, which keeps itself alive meanwhile).
-    void flood_lobby(HostWatch& watch, int round)
+    // come back to the watch's peer, which keeps itself alive meanwhile): by
+    // *handled_at, the time the last of them came back.
+    void flood_lobby(HostWatch& watch, int round, Clock::time_point* handled_at)
     {
         constexpr int kFlooders = 10;
         const Bytes burst = burst_bytes(1e30f);
@@ -218,6 +220,7 @@ protected:
             Clock::time_point at;
             ASSERT_TRUE(watch.chat_back(line, &at, send_due))
                 << "the host had not handled the " << line << " " << kProgramWaitMs << " ms on";
+            *handled_at = std::max(*handled_at, at);
         }
     }
 
@@ -421,9 +424,11 @@ TEST_F(HostilePeersTest, PeersThatJoinAndCloseAtOnceLeaveTheirSlotsFree)
 
 // Six rounds, calm and flooded in turn: the host hosts anew, a raw peer
 // joins its lobby, in a flooded round the lobby is flooded, the race starts
-// and the peer times the host's cart updates for a span. The host's memory
-// stays where it was before the first flood, and its cart updates keep pace
-// in the races after a flood with those after none.
+// and the peer times the host's cart updates for a span; after a flood, the
+// span starts once the longest life a peer's particle may have has passed
+// since the host handled the last burst. The host's memory stays where it
+// was before the first flood, and its cart updates keep pace in the races
+// after a flood with those after none.
 TEST_F(HostilePeersTest, ParticleBurstsInTheLobbyLeaveTheRaceOnTime)
 {
     Window window = 0;
@@ -440,12 +445,14 @@ TEST_F(HostilePeersTest, ParticleBurstsInTheLobbyLeaveTheRaceOnTime)
         HostStream stream(peer);
         HostWatch watch(peer, stream);
         ASSERT_NO_FATAL_FAILURE(join_as(peer, "Seeker" + std::to_string(round)));
+        Clock::time_point handled;
         if (flood) {
             if (resident_kib_before < 0) resident_kib_before = resident_kib(host.pid());
-            ASSERT_NO_FATAL_FAILURE(flood_lobby(watch, round));
+            ASSERT_NO_FATAL_FAILURE(flood_lobby(watch, round, &handled));
         }
         czrRacetrack racetrack;
         ASSERT_NO_FATAL_FAILURE(start_race(host, stream, window, &racetrack));
+        watch.follow_until(seconds_after(handled, kMaxReceivedLife));
         (flood ? flooded : calm).push_back(watch.follow_for(kSpanSeconds));
         updates.insert(updates.end(), watch.updates.begin(), watch.updates.end());
     }
