@@ -463,6 +463,10 @@ TEST_F(WirelinkTest, AClientGivesUpOnAServerThatNeverAnswersWithTheAlarmSignalBl
     sigset_t mask_after, pending;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask_after);
     sigpending(&pending);
+    // A signal the open left pending is taken here, so that putting the mask
+    // back cannot deliver it and end the test before it says what it saw.
+    const timespec none = {};
+    if (sigismember(&pending, SIGALRM)) sigtimedwait(&alarm, nullptr, &none);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 
     EXPECT_EQ(code, 4);
