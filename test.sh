@@ -25,14 +25,23 @@ fi
 tools/setup.sh --tests build -DBUILD_TESTING=ON -DZR_BENCH=ON || exit 1
 tools/setup.sh --tests build-asan -DBUILD_TESTING=ON -DZR_SANITIZE=ON || exit 1
 
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset > /tmp/zr-xvfb.log 2>&1 &
+# The X server picks its display itself: the first whose sockets no other
+# server on the machine holds. It writes the number, a line, once it takes
+# clients.
+xvfb_log=$(mktemp /tmp/zr-xvfb.XXXXXX)
+display_line=$(mktemp /tmp/zr-display.XXXXXX)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$display_line" > "$xvfb_log" 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
-for _ in $(seq 50); do
-  xdpyinfo -display "$display" > /dev/null 2>&1 && break
+trap 'kill $xvfb 2>/dev/null; rm -f "$xvfb_log" "$display_line"' EXIT
+for _ in $(seq 300); do
+  [ "$(wc -l < "$display_line")" -ge 1 ] && break
   sleep 0.1
 done
+if [ "$(wc -l < "$display_line")" -lt 1 ]; then
+  echo "FAILED: no X server of this run's own"; cat "$xvfb_log"
+  exit 1
+fi
+display=:$(head -1 "$display_line")
 
 export DISPLAY=$display SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 status=0

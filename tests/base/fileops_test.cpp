@@ -35,6 +35,7 @@
 #include "tests/base/save_support.h"
 #include "tests/support/scratch.h"
 #include "tests/support/size_limit.h"
+#include "tests/support/timing.h"
 
 namespace {
 
@@ -777,13 +778,6 @@ TEST_F(FileOpsSave, APrivateFilesTemporaryIsPrivateFromItsCreation)
 
 namespace {
 
-double seconds_of(const std::function<void()>& action)
-{
-    const auto started = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-}
-
 // How long action takes with every sleep of this thread lasting 50 ms or
 // more: a wait bounded by a count of short sleeps then takes many times as
 // long as one bounded by the clock.
@@ -791,7 +785,7 @@ double seconds_with_long_sleeps(const std::function<void()>& action)
 {
     const int previous = prctl(PR_GET_TIMERSLACK);
     prctl(PR_SET_TIMERSLACK, 50000000UL);
-    const double seconds = seconds_of(action);
+    const double seconds = seconds_taken(action);
     prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous));
     return seconds;
 }
@@ -801,12 +795,6 @@ void wait_a_second_in_short_sleeps()
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < until) usleep(2000);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace
@@ -900,7 +888,7 @@ TEST_F(FileOpsSave, AnotherUserWhoLocksEveryNewFileMakesNoSaveFail)
     double longest = 0;
     testing::internal::CaptureStdout();
     for (int i = 0; i < 200; ++i)
-        longest = std::max(longest, seconds_of([&] { completed += save(path, "save " + std::to_string(i)); }));
+        longest = std::max(longest, seconds_taken([&] { completed += save(path, "save " + std::to_string(i)); }));
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(completed, 200);
     EXPECT_EQ(output, "");

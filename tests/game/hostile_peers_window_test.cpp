@@ -15,17 +15,19 @@
 #include <vector>
 
 #include "base/matrix.h"
+#include "framework/particles.h"
+#include "game/player_record.h"
 #include "tests/game/arrivals.h"
+#include "tests/game/honest_client.h"
 #include "tests/game/raw_peer.h"
 
 namespace {
 
 constexpr int kTransportIds = 64;
 constexpr int kClientSlots = 15;
-// With an update interval of 1 the host's cart updates go out every 0.0625 s.
-constexpr double kUpdatePeriod = 0.0625;
-constexpr double kRaceSeconds = 4;
-// 15 s of bursts kept whole would be some 150,000 particles, over 16 MiB.
+// The spans that the particle flood tests time, flooded and calm in turn.
+constexpr double kSpanSeconds = 2.5;
+// 150,000 particles kept whole would be over 12 MiB.
 constexpr long kMostGrowthKib = 8 * 1024;
 
 Bytes burst_bytes(float life, float size = 0.2f, const cVector3D& at = cVector3D())
@@ -41,6 +43,12 @@ Bytes burst_bytes(float life, float size = 0.2f, const cVector3D& at = cVector3D
     return wire_of(packet);
 }
 
+Bytes chat_bytes(const std::string& line)
+{
+    cVantorChatPacket<kPacketMagic> chat(line);
+    return wire_of(chat);
+}
+
 // The process's resident memory as the kernel counts it; -1 when unknown.
 long resident_kib(pid_t pid)
 {
@@ -51,35 +59,104 @@ long resident_kib(pid_t pid)
     return -1;
 }
 
-// When the cart updates came to a peer in the host's race, from start to end.
-struct Arrivals {
-    std::vector<Clock::time_point> times;
-    Clock::time_point start, end;
-
-    double per_second() const
+// Packets sent in order by the clock, per_second of them from the first
+// look: each look hands the connection every packet due by then, as far as
+// it takes them without waiting, and keeps the rest for the next look. So
+// what is sent is what was due, however late the sending loop comes round.
+class ClockedSender {
+public:
+    ClockedSender(LoopbackPeer& peer, std::vector<Bytes> packets, double per_second)
+        : peer(peer), packets(std::move(packets)), per_second(per_second)
     {
-        return std::count_if(times.begin(), times.end(),
-                             [&](Clock::time_point at) { return at >= start && at < end; }) /
-               seconds_between(start, end);
     }
-    double longest_gap() const { return ::longest_gap(times, start, end); }
-    // The arrivals from from to to.
-    Arrivals between(Clock::time_point from, Clock::time_point to) const { return {times, from, to}; }
+
+    void send_due()
+    {
+        if (!started) start = Clock::now();
+        started = true;
+        const size_t due = std::min(packets.size(), size_t(seconds_since(start) * per_second) + 1);
+        for (; next < due; ++next) unsent.insert(unsent.end(), packets[next].begin(), packets[next].end());
+        unsent.erase(unsent.begin(), unsent.begin() + long(peer.offer_bytes(unsent.data(), unsent.size())));
+    }
+    // Every packet was due and the connection took it.
+    bool done() const { return next == packets.size() && unsent.empty(); }
+
+private:
+    LoopbackPeer& peer;
+    const std::vector<Bytes> packets;
+    const double per_second;
+    bool started = false;
+    Clock::time_point start;
+    size_t next = 0;
+    Bytes unsent;
 };
 
-// A flood that leaves the host on time has it send its cart updates at half
-// the rate or more, and never more than three times as far apart, as the
-// same race with no flood did in the same run: a busy machine slows both
-// alike, a flood that slows the host slows only the one. (A software frame
-// now and then takes a fifth of a second, so a smooth baseline counts as two
-// periods at least.)
-void expect_on_time(const Arrivals& flooded, const Arrivals& baseline, const char* when)
-{
-    EXPECT_GE(flooded.per_second(), baseline.per_second() / 2)
-        << when << ": updates a second, against " << baseline.per_second() << " without a flood";
-    EXPECT_LE(flooded.longest_gap(), 3 * std::max(baseline.longest_gap(), 2 * kUpdatePeriod))
-        << when << ": the longest gap, against " << baseline.longest_gap() << " s without a flood";
-}
+// What a raw peer in the host's session gets, read while the peer keeps
+// itself alive with a keep-alive a second: when each cart update came, and
+// each chat line.
+class HostWatch {
+public:
+    HostWatch(LoopbackPeer& peer, HostStream& stream) : peer(peer), stream(stream) {}
+
+    // Reads one packet if one comes within timeout_ms.
+    void read(int timeout_ms)
+    {
+        if (seconds_since(last_keep_alive) > 1) {
+            czrpBare keep_alive(kPacketKeepAlive);
+            EXPECT_TRUE(peer.send_bytes(keep_alive.get_wire_data(), keep_alive.get_wire_size()));
+            last_keep_alive = Clock::now();
+        }
+        __cNetPacketBase* packet = stream.next(timeout_ms);
+        if (!packet) return;
+        if (packet->type == kPacketUpdateCars) updates.push_back(Clock::now());
+        if (packet->type == kPacketChat)
+            chats.emplace_back(static_cast<cVantorChatPacket<kPacketMagic>*>(packet)->text(), Clock::now());
+        packet->destroy();
+    }
+    // Reads until the time; each_moment is called between reads. The span read.
+    Span follow_until(Clock::time_point end, const std::function<void()>& each_moment = {})
+    {
+        const Clock::time_point start = Clock::now();
+        while (Clock::now() < end) {
+            if (each_moment) each_moment();
+            read(5);
+        }
+        return {start, Clock::now()};
+    }
+    Span follow_for(double seconds, const std::function<void()>& each_moment = {})
+    {
+        return follow_until(seconds_after(Clock::now(), seconds), each_moment);
+    }
+    // Whether a chat line the host forwarded ends in text (when, in *at),
+    // reading on for it while each_moment runs, for kProgramWaitMs at most.
+    bool chat_back(const std::string& text, Clock::time_point* at, const std::function<void()>& each_moment = {})
+    {
+        const Clock::time_point start = Clock::now();
+        while (!find_chat(text, at) && seconds_since(start) * 1000 < kProgramWaitMs) {
+            if (each_moment) each_moment();
+            read(5);
+        }
+        return find_chat(text, at);
+    }
+
+    Times updates;
+
+private:
+    bool find_chat(const std::string& text, Clock::time_point* at) const
+    {
+        for (const auto& [line, when] : chats)
+            if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) {
+                *at = when;
+                return true;
+            }
+        return false;
+    }
+
+    LoopbackPeer& peer;
+    HostStream& stream;
+    Clock::time_point last_keep_alive = Clock::now();
+    std::vector<std::pair<std::string, Clock::time_point>> chats;
+};
 
 class HostilePeersTest : public RawPeerTest {
 protected:
@@ -97,107 +174,192 @@ protected:
         ASSERT_TRUE(peer.send_bytes(packet.get_wire_data(), packet.get_wire_size()));
     }
 
-    // A second raw peer joins the lobby as name.
-    void join_as(LoopbackPeer& peer, const char* name, int slot)
+    // A raw peer joins the lobby as name.
+    void join_as(LoopbackPeer& peer, const std::string& name)
     {
         ASSERT_TRUE(peer.connect_to(kGamePort));
-        ASSERT_NO_FATAL_FAILURE(send(peer, czrpRequestJoin(name, 0)));
-        ASSERT_TRUE(host.wait_for_output(std::string(name) + " joined in slot " + std::to_string(slot) + "\n"))
+        ASSERT_NO_FATAL_FAILURE(send(peer, czrpRequestJoin(name.c_str(), 0)));
+        ASSERT_TRUE(host.wait_for_output(name + " joined in slot ")) << host.output();
+    }
+
+    // The host ends the race and stops hosting with Escape, which clears its
+    // particles, and hosts again.
+    void host_anew(Window window)
+    {
+        press_keys(display, window, {XK_Escape});
+        ASSERT_TRUE(wait_for_pixel(display, window, kStartX - 126, kStartY, kButtonBlue)) << host.output();
+        press_keys(display, window, {XK_Escape});
+        ASSERT_NO_FATAL_FAILURE(host_from_menu(host, window));
+    }
+
+    // Ten more peers join the lobby and send 60 bursts each of 256 particles
+    // that ask to live 1e30 s, 40 a second by the clock; they leave once the
+    // host has handled their bursts (the chat line each sends after them has
+    // come back to the watch's peer, which keeps itself alive meanwhile): by
+    // *handled_at, the time the last of them came back.
+    void flood_lobby(HostWatch& watch, int round, Clock::time_point* handled_at)
+    {
+        constexpr int kFlooders = 10;
+        const Bytes burst = burst_bytes(1e30f);
+        std::vector<std::unique_ptr<LoopbackPeer>> flooders;
+        std::vector<ClockedSender> senders;
+        std::vector<std::string> handled;
+        for (int i = 0; i < kFlooders; ++i) {
+            const std::string name = "Flood" + std::to_string(round) + "x" + std::to_string(i);
+            flooders.push_back(std::make_unique<LoopbackPeer>());
+            ASSERT_NO_FATAL_FAILURE(join_as(*flooders.back(), name));
+            handled.push_back("bursts of " + name + " handled");
+            std::vector<Bytes> packets(60, burst);
+            packets.push_back(chat_bytes(handled.back()));
+            senders.emplace_back(*flooders.back(), packets, 40);
+        }
+        const auto send_due = [&] {
+            for (ClockedSender& sender : senders) sender.send_due();
+        };
+        for (const std::string& line : handled) {
+            Clock::time_point at;
+            ASSERT_TRUE(watch.chat_back(line, &at, send_due))
+                << "the host had not handled the " << line << " " << kProgramWaitMs << " ms on";
+            *handled_at = std::max(*handled_at, at);
+        }
+    }
+
+    // The pacer joins and hears the host's keep-alives, which mark its frames.
+    void start_pacing(HonestClient& pacer)
+    {
+        ASSERT_TRUE(pacer.join(kGamePort, "Pacer"));
+        ASSERT_TRUE(host.wait_for_output("Pacer joined in slot ")) << host.output();
+        pacer.start();
+        Sighting heard;
+        ASSERT_TRUE(sight([&] { return pacer.arrivals_of(kPacketKeepAlive).size() >= 2; }, Clock::now(), &heard));
+    }
+
+    // The peer connects, and the test looks for the host's line of one more accept.
+    void connect_and_sight_accept(LoopbackPeer& peer, Sighting* accepted)
+    {
+        const int before = count_of(host.output(), "Server - accepting new client");
+        const Clock::time_point knocked = Clock::now();
+        ASSERT_TRUE(peer.connect_to(kGamePort));
+        ASSERT_TRUE(sight([&] { return count_of(host.output(), "Server - accepting new client") > before; },
+                          knocked, accepted))
             << host.output();
     }
 
-    // The program ends on SIGTERM as it should, having printed no error.
-    void end_host(ProgramCopy& program)
+    void join_after_stray_bytes(const std::string& name, const std::string& stray)
     {
-        program.terminate();
-        EXPECT_EQ(program.exit_code(), 0) << program.output().substr(0, 4000);
-        EXPECT_EQ(count_of(program.output(), "ERROR"), 0) << program.output().substr(0, 4000);
+        LoopbackPeer peer;
+        Sighting accepted;
+        ASSERT_NO_FATAL_FAILURE(connect_and_sight_accept(peer, &accepted));
+        ASSERT_TRUE(peer.send_bytes(stray.data(), stray.size()));
+        // Taken by the host's side of the connection, and then read from it.
+        const auto read = [&] {
+            return socket_queues(peer.local_port(), kGamePort).untaken == 0 &&
+                   socket_queues(kGamePort, peer.local_port()).unread == 0;
+        };
+        Sighting stray_read;
+        ASSERT_TRUE(sight(read, Clock::now(), &stray_read)) << "the host never read the stray bytes";
+        ASSERT_NO_FATAL_FAILURE(send(peer, czrpRequestJoin(name.c_str(), 0)));
+        EXPECT_TRUE(host.wait_for_output(name + " joined in slot ")) << host.output();
     }
-    void end_host() { end_host(host); }
 
-    // The cart updates the peer gets in the race for seconds, while it keeps
-    // itself alive; each_moment is called between reads with the seconds
-    // since the start.
-    Arrivals race_updates(LoopbackPeer& peer, HostStream& stream, double seconds,
-                          const std::function<void(double)>& each_moment = {})
+    // Looks at each peer in turn, each_moment between the rounds, until the
+    // host has closed all or kProgramWaitMs past their seat time; a peer
+    // never closed has no time of its own.
+    std::vector<Sighting> closes_of(const std::vector<LoopbackPeer*>& peers, const std::function<void()>& each_moment)
     {
-        Arrivals arrivals;
-        arrivals.start = Clock::now();
-        Clock::time_point last_keep_alive = arrivals.start;
-        while (seconds_since(arrivals.start) < seconds) {
-            if (each_moment) each_moment(seconds_since(arrivals.start));
-            if (seconds_since(last_keep_alive) > 1) {
-                send(peer, czrpBare(kPacketKeepAlive));
-                last_keep_alive = Clock::now();
+        std::vector<Sighting> closed(peers.size(), Sighting{Clock::time_point::max(), 0});
+        std::vector<Clock::time_point> looked(peers.size(), Clock::now());
+        const Clock::time_point until = seconds_after(Clock::now(), kConnectionTimeout + kProgramWaitMs / 1000.0);
+        size_t open = peers.size();
+        while (open > 0 && Clock::now() < until) {
+            each_moment();
+            for (size_t i = 0; i < peers.size(); ++i) {
+                if (closed[i].at != Clock::time_point::max()) continue;
+                const Clock::time_point now = Clock::now();
+                if (peers[i]->sees_close(0)) {
+                    closed[i] = {now, seconds_between(looked[i], now)};
+                    --open;
+                }
+                looked[i] = now;
             }
-            __cNetPacketBase* packet = stream.next(5);
-            if (packet && packet->type == kPacketUpdateCars) arrivals.times.push_back(Clock::now());
-            if (packet) packet->destroy();
+            usleep(5000);
         }
-        arrivals.end = Clock::now();
-        return arrivals;
+        return closed;
+    }
+
+    // The host closes a connection that no join has seated once the frame
+    // times it adds up, from the one before the accept's frame on, pass
+    // kConnectionTimeout: as early or as late as its frames about the accept
+    // and about the close allow.
+    static void expect_closed_in_time(const Sighting& accepted, const Sighting& closed, const Times& frames,
+                                      const std::string& who)
+    {
+        ASSERT_TRUE(closed.at != Clock::time_point::max()) << who << " was never closed";
+        const double after = seconds_between(accepted.at, closed.at);
+        const double early = frame_slack(frames, accepted), late = frame_slack(frames, closed);
+        EXPECT_GE(after, kConnectionTimeout - early) << who << ": closed " << after << " s after its accept";
+        EXPECT_LE(after, kConnectionTimeout + late) << who << ": closed " << after << " s after its accept";
+    }
+
+    // The program ends on SIGTERM as it should, having printed no error.
+    void end_host()
+    {
+        host.terminate();
+        EXPECT_EQ(host.exit_code(), 0) << host.output().substr(0, 4000);
+        EXPECT_EQ(count_of(host.output(), "ERROR"), 0) << host.output().substr(0, 4000);
     }
 };
 
 }  // namespace
 
-// 64 connections that never send a byte take every transport id the host
-// has. Five seconds after its accept the host closes each, so an honest join
-// is seated within 8 s.
+// A pacer joins, and 63 connections that never send a byte take every
+// transport id left. The host closes each when it has counted its seat time
+// from the accept, and an honest join is then seated.
 TEST_F(HostilePeersTest, IdleConnectionsAreClosedAndAnHonestJoinIsSeated)
 {
     Window window = 0;
     ASSERT_NO_FATAL_FAILURE(open_lobby(host, &window));
+    HonestClient pacer;
+    ASSERT_NO_FATAL_FAILURE(start_pacing(pacer));
 
     // The host accepts one connection a frame: each knocks once the last is
     // taken, so the listen queue never overflows.
     std::vector<std::unique_ptr<LoopbackPeer>> idle;
-    for (int i = 1; i <= kTransportIds; ++i) {
+    std::vector<Sighting> accepted(kTransportIds - 1);
+    for (Sighting& accept : accepted) {
         idle.push_back(std::make_unique<LoopbackPeer>());
-        ASSERT_TRUE(idle.back()->connect_to(kGamePort));
-        for (int step = 0; step < 500 && count_of(host.output(), "Server - accepting new client") < i;
-             ++step)
-            usleep(10000);
-        ASSERT_EQ(count_of(host.output(), "Server - accepting new client"), i) << host.output();
+        ASSERT_NO_FATAL_FAILURE(connect_and_sight_accept(*idle.back(), &accept));
     }
-
     LoopbackPeer honest;
     ASSERT_TRUE(honest.connect_to(kGamePort));
     ASSERT_NO_FATAL_FAILURE(send(honest, czrpRequestJoin("Honest", 0)));
-    const Clock::time_point asked = Clock::now();
-    bool seated = false;
-    while (!seated && seconds_since(asked) < 8) {
-        seated = host.output().find("Honest joined in slot") != std::string::npos;
-        usleep(20000);
-    }
-    EXPECT_TRUE(seated) << host.output().substr(0, 4000);
-    // Every idle one was accepted before the honest join: by now all are due.
-    const Clock::time_point looked = Clock::now();
-    int closed = 0;
-    for (auto& peer : idle) closed += peer->sees_close(std::max(0, 3000 - int(seconds_since(looked) * 1000)));
-    EXPECT_EQ(closed, kTransportIds);
+
+    std::vector<LoopbackPeer*> peers;
+    for (auto& peer : idle) peers.push_back(peer.get());
+    const std::vector<Sighting> closed = closes_of(peers, [] {});
+    const Times frames = pacer.arrivals_of(kPacketKeepAlive);
+    for (size_t i = 0; i < idle.size(); ++i)
+        expect_closed_in_time(accepted[i], closed[i], frames, "idle connection " + std::to_string(i + 1));
+    EXPECT_TRUE(host.wait_for_output("Honest joined in slot ")) << host.output().substr(0, 4000);
 
     end_host();
 }
 
-// A relay may split a join request: one that comes as 16 bytes and then 36
-// 0.3 s later is seated, and so is one that comes as 20 bytes and then 32
-// three seconds later. A silent connection and one that sends only junk
-// beside them are still closed about 5 s after their accept.
+// Beside a pacer, a relay may split a join request: one that comes as 16
+// bytes and then 36 0.3 s later is seated, and so is one that comes as 20
+// bytes and then 32 three seconds later. A silent connection and one that
+// sends only junk beside them are still closed when the host has counted
+// their seat time from their accepts.
 TEST_F(HostilePeersTest, AJoinInPiecesIsSeatedAndIdleOrJunkConnectionsAreStillClosed)
 {
     Window window = 0;
     ASSERT_NO_FATAL_FAILURE(open_lobby(host, &window));
+    HonestClient pacer;
+    ASSERT_NO_FATAL_FAILURE(start_pacing(pacer));
     LoopbackPeer quick, slow, silent, junk;
+    Sighting accepted[4];
     LoopbackPeer* peers[] = {&quick, &slow, &silent, &junk};
-    Clock::time_point accepted[4];
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(peers[i]->connect_to(kGamePort));
-        for (int step = 0; step < 500 && count_of(host.output(), "Server - accepting new client") <= i; ++step)
-            usleep(10000);
-        ASSERT_EQ(count_of(host.output(), "Server - accepting new client"), i + 1) << host.output();
-        accepted[i] = Clock::now();
-    }
+    for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(connect_and_sight_accept(*peers[i], &accepted[i]));
     czrpRequestJoin quick_request("Quick", 0), slow_request("Slow", 1);
     const Bytes quick_join = wire_of(quick_request), slow_join = wire_of(slow_request);
     const Bytes junk_bytes(20, 'j');
@@ -205,32 +367,27 @@ TEST_F(HostilePeersTest, AJoinInPiecesIsSeatedAndIdleOrJunkConnectionsAreStillCl
     ASSERT_TRUE(slow.send_bytes(slow_join.data(), 20));
     const Clock::time_point first_pieces = Clock::now();
     bool quick_rest_sent = false, slow_rest_sent = false;
-    double closed_after[2] = {-1, -1};
     Clock::time_point last_keep_alive = first_pieces;
-    while (seconds_since(first_pieces) < 8 && (closed_after[0] < 0 || closed_after[1] < 0)) {
+    const std::vector<Sighting> closed = closes_of({&silent, &junk}, [&] {
         if (!quick_rest_sent && seconds_since(first_pieces) >= 0.3) {
-            ASSERT_TRUE(quick.send_bytes(quick_join.data() + 16, quick_join.size() - 16));
+            EXPECT_TRUE(quick.send_bytes(quick_join.data() + 16, quick_join.size() - 16));
             quick_rest_sent = true;
         }
         if (!slow_rest_sent && seconds_since(first_pieces) >= 3) {
-            ASSERT_TRUE(slow.send_bytes(slow_join.data() + 20, slow_join.size() - 20));
+            EXPECT_TRUE(slow.send_bytes(slow_join.data() + 20, slow_join.size() - 20));
             slow_rest_sent = true;
         }
         if (seconds_since(last_keep_alive) > 1) {
-            for (LoopbackPeer* seated : {&quick, &slow})
-                ASSERT_NO_FATAL_FAILURE(send(*seated, czrpBare(kPacketKeepAlive)));
-            if (closed_after[1] < 0) junk.offer_bytes(junk_bytes.data(), junk_bytes.size());
+            for (LoopbackPeer* seated : {&quick, &slow}) send(*seated, czrpBare(kPacketKeepAlive));
+            junk.offer_bytes(junk_bytes.data(), junk_bytes.size());
             last_keep_alive = Clock::now();
         }
-        for (int i = 0; i < 2; ++i)
-            if (closed_after[i] < 0 && peers[2 + i]->sees_close(5)) closed_after[i] = seconds_since(accepted[2 + i]);
-    }
-    EXPECT_NE(host.output().find("Quick joined in slot 1\n"), std::string::npos) << host.output();
-    EXPECT_NE(host.output().find("Slow joined in slot 2\n"), std::string::npos) << host.output();
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_GE(closed_after[i], 4.5) << (i ? "junk" : "silent");
-        EXPECT_LE(closed_after[i], 6.5) << (i ? "junk" : "silent");
-    }
+    });
+    EXPECT_NE(host.output().find("Quick joined in slot "), std::string::npos) << host.output();
+    EXPECT_NE(host.output().find("Slow joined in slot "), std::string::npos) << host.output();
+    const Times frames = pacer.arrivals_of(kPacketKeepAlive);
+    expect_closed_in_time(accepted[2], closed[0], frames, "silent");
+    expect_closed_in_time(accepted[3], closed[1], frames, "junk");
     EXPECT_EQ(count_of(host.output(), "booted"), 0) << host.output();
 
     end_host();
@@ -265,75 +422,65 @@ TEST_F(HostilePeersTest, PeersThatJoinAndCloseAtOnceLeaveTheirSlotsFree)
     end_host();
 }
 
-// The joined peer sends 40 bursts a second of 256 particles that ask to live
-// 1e30 s, for 15 s, into the lobby: the host's memory stays where it was.
-// Then the race starts, and the host's cart updates come as often as in the
-// race of another host whose lobby had no flood, run just before.
+// Six rounds, calm and flooded in turn: the host hosts anew, a raw peer
+// joins its lobby, in a flooded round the lobby is flooded, the race starts
+// and the peer times the host's cart updates for a span; after a flood, the
+// span starts once the longest life a peer's particle may have has passed
+// since the host handled the last burst. The host's memory stays where it
+// was before the first flood, and its cart updates keep pace in the races
+// after a flood with those after none.
 TEST_F(HostilePeersTest, ParticleBurstsInTheLobbyLeaveTheRaceOnTime)
 {
-    Arrivals baseline;
-    {
-        ProgramCopy calm_host{{"trellis.so", "wirelink.so", "murmur.so", "meshferry.so"}, k640x480};
-        write_file(calm_host / "local/zorblitrally.prf", settings_for("Hosty", 23, 1));
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(open_lobby(host, &window));
+    Times updates;
+    std::vector<Span> calm, flooded;
+    long resident_kib_before = -1;
+    for (int round = 0; round < 6; ++round) {
+        const bool flood = round % 2 == 1;
+        if (round > 0) {
+            ASSERT_NO_FATAL_FAILURE(host_anew(window));
+        }
         LoopbackPeer peer;
         HostStream stream(peer);
-        Window window = 0;
-        czrRacetrack racetrack;
-        ASSERT_NO_FATAL_FAILURE(start_race_with_peer(calm_host, peer, stream, &window, &racetrack));
-        baseline = race_updates(peer, stream, kRaceSeconds);
-        end_host(calm_host);
-    }
-    const int listener = occupy_port_when_free(kGamePort);
-    ASSERT_GE(listener, 0) << "port 2052 stays taken";
-    release_port(listener);
-
-    LoopbackPeer peer;
-    HostStream stream(peer);
-    Window window = 0;
-    ASSERT_NO_FATAL_FAILURE(host_with_peer(host, peer, &window));
-
-    const long resident_kib_before = resident_kib(host.pid());
-    ASSERT_GT(resident_kib_before, 0);
-    const Bytes burst = burst_bytes(1e30f);
-    const Clock::time_point flood = Clock::now();
-    Bytes unsent;
-    int bursts = 0;
-    while (seconds_since(flood) < 15) {
-        if (unsent.empty() && bursts < int(seconds_since(flood) * 40)) {
-            unsent = burst;
-            ++bursts;
+        HostWatch watch(peer, stream);
+        ASSERT_NO_FATAL_FAILURE(join_as(peer, "Seeker" + std::to_string(round)));
+        Clock::time_point handled;
+        if (flood) {
+            if (resident_kib_before < 0) resident_kib_before = resident_kib(host.pid());
+            ASSERT_NO_FATAL_FAILURE(flood_lobby(watch, round, &handled));
         }
-        unsent.erase(unsent.begin(), unsent.begin() + long(peer.offer_bytes(unsent.data(), unsent.size())));
-        usleep(2000);
+        czrRacetrack racetrack;
+        ASSERT_NO_FATAL_FAILURE(start_race(host, stream, window, &racetrack));
+        watch.follow_until(seconds_after(handled, kMaxReceivedLife));
+        (flood ? flooded : calm).push_back(watch.follow_for(kSpanSeconds));
+        updates.insert(updates.end(), watch.updates.begin(), watch.updates.end());
     }
-    EXPECT_GE(bursts, 590) << "the host stopped taking the bursts";
     EXPECT_LE(resident_kib(host.pid()) - resident_kib_before, kMostGrowthKib) << "the bursts stayed in the host";
-    ASSERT_NO_FATAL_FAILURE(send(peer, czrpBare(kPacketKeepAlive)));
-
-    czrRacetrack racetrack;
-    ASSERT_NO_FATAL_FAILURE(start_race(host, stream, window, &racetrack));
-    expect_on_time(race_updates(peer, stream, kRaceSeconds), baseline, "in the race");
+    expect_pace_kept(updates, calm, flooded, "after a flood");
 
     end_host();
 }
 
 // One joined peer posts its cart just inside a float's range, moving at 3e38,
-// for 5 s: the host's step would carry it past, so it stops where it still
-// fits. Every cart update the other peer gets reads as finite, and the host's
-// own cart, driven meanwhile, moves in them.
+// for 5 s and until the other peer has 40 cart updates to judge: the host's
+// step would carry it past, so it stops where it still fits. Every cart
+// update the other peer gets reads as finite, and the host's own cart,
+// driven meanwhile, moves in them.
 TEST_F(HostilePeersTest, ACartPostedAtTheEdgeOfAFloatLeavesEveryCartUpdateFinite)
 {
     LoopbackPeer hostile, watcher;
     HostStream hostile_stream(hostile), watcher_stream(watcher);
     Window window = 0;
     ASSERT_NO_FATAL_FAILURE(host_with_peer(host, hostile, &window));
-    ASSERT_NO_FATAL_FAILURE(join_as(watcher, "Watcher", 2));
+    ASSERT_NO_FATAL_FAILURE(join_as(watcher, "Watcher"));
     czrRacetrack racetrack;
     ASSERT_NO_FATAL_FAILURE(start_race(host, hostile_stream, window, &racetrack));
     const czrCar* host_cart = cart_of(racetrack, 0);
     ASSERT_NE(host_cart, nullptr);
     const uint32_t host_cart_id = host_cart->sync_id;
 
+    constexpr int kUpdatesJudged = 40;
     ctPhysicsObject edge(cVector3D(3.4e38, 0, 0), cQuaternion(), 0.65f, 6);
     edge.velocity = cVector3D(3e38, 0, 0);
     czrpPostMovement post(edge);
@@ -342,7 +489,8 @@ TEST_F(HostilePeersTest, ACartPostedAtTheEdgeOfAFloatLeavesEveryCartUpdateFinite
     std::vector<cVector3D> host_cart_places;
     const Clock::time_point flood = Clock::now();
     Clock::time_point last_post = flood - std::chrono::seconds(1), last_keep_alive = flood;
-    while (seconds_since(flood) < 5) {
+    while ((seconds_since(flood) < 5 || updates < kUpdatesJudged) &&
+           seconds_since(flood) < 5 + kProgramWaitMs / 1000.0) {
         if (seconds_since(last_post) > 0.05) {
             ASSERT_NO_FATAL_FAILURE(send(hostile, czrpPostMovement(edge)));
             last_post = Clock::now();
@@ -365,7 +513,7 @@ TEST_F(HostilePeersTest, ACartPostedAtTheEdgeOfAFloatLeavesEveryCartUpdateFinite
         packet->destroy();
     }
     release_keys(display, {XK_Up});
-    EXPECT_GE(updates, int(5 / kUpdatePeriod / 2));
+    ASSERT_GE(updates, kUpdatesJudged) << "in " << seconds_since(flood) << " s";
     EXPECT_EQ(refused, 0) << "of " << updates << " cart updates";
     ASSERT_GE(host_cart_places.size(), 2u);
     EXPECT_GT((host_cart_places.back() - host_cart_places.front()).length(), 1) << "the host's cart stood still";
@@ -373,11 +521,13 @@ TEST_F(HostilePeersTest, ACartPostedAtTheEdgeOfAFloatLeavesEveryCartUpdateFinite
     end_host();
 }
 
-// A joined peer in the race sends ten bursts a second of as many particles
-// as a burst may ask for, each a million metres wide, for 10 s: at the
-// planet's centre, at the host's own cart and half a metre before the host's
-// camera in turn. The host's cart updates keep to the period of the same
-// race's first 5 s, without bursts, during the flood and in the 5 s after.
+// A joined peer in the race sends bursts of as many particles as a burst may
+// ask for, each a million metres wide and living a second, ten a second by
+// the clock for a second: at the planet's centre, at the host's own cart and
+// half a metre before the host's camera in turn. Such spans alternate with
+// calm ones, five of each; a calm one starts once the host has handled the
+// last burst (a chat line sent after it has come back) and its particles are
+// gone. The host's cart updates keep pace in the flooded spans with the calm.
 TEST_F(HostilePeersTest, ParticleBurstsOfAnySizeAnywhereLeaveTheRaceOnTime)
 {
     LoopbackPeer peer;
@@ -391,31 +541,36 @@ TEST_F(HostilePeersTest, ParticleBurstsOfAnySizeAnywhereLeaveTheRaceOnTime)
     // the cart's nose.
     const cMatrix3D m = rotation_matrix(host_cart->rotation);
     const cVector3D camera = host_cart->position + m.column(2) * 1.5 + m.column(1) * 1.5;
-    const Bytes bursts[] = {burst_bytes(2, 1e6f, cVector3D()), burst_bytes(2, 1e6f, host_cart->position),
-                            burst_bytes(2, 1e6f, camera - m.column(2) * 0.5)};
+    constexpr float kLife = 1;
+    const Bytes places[] = {burst_bytes(kLife, 1e6f, cVector3D()), burst_bytes(kLife, 1e6f, host_cart->position),
+                            burst_bytes(kLife, 1e6f, camera - m.column(2) * 0.5)};
 
-    constexpr double kCalmSeconds = 5, kFloodSeconds = 10, kAfterSeconds = 5;
-    const Arrivals baseline = race_updates(peer, stream, kCalmSeconds);
-    int sent = 0;
-    bool sending = true;
-    const Arrivals flood = race_updates(peer, stream, kFloodSeconds + kAfterSeconds, [&](double since) {
-        if (sending && since < kFloodSeconds && sent < int(since * 10)) {
-            const Bytes& burst = bursts[sent++ % 3];
-            sending = peer.send_bytes(burst.data(), burst.size());
+    HostWatch watch(peer, stream);
+    std::vector<Span> calm, flooded;
+    for (int round = 0; round < 5; ++round) {
+        calm.push_back(watch.follow_for(kSpanSeconds));
+        const std::string handled = "bursts of round " + std::to_string(round) + " handled";
+        std::vector<Bytes> packets;
+        for (int i = 0; i < 10; ++i) packets.push_back(places[i % 3]);
+        packets.push_back(chat_bytes(handled));
+        ClockedSender bursts(peer, packets, 10);
+        flooded.push_back(watch.follow_for(kSpanSeconds, [&] { bursts.send_due(); }));
+        Clock::time_point handled_at;
+        if (!watch.chat_back(handled, &handled_at, [&] { bursts.send_due(); })) {
+            ADD_FAILURE() << "the host had not handled the bursts of round " << round << " ("
+                          << (bursts.done() ? "all" : "not all") << " sent) " << kProgramWaitMs << " ms on";
+            break;
         }
-    });
-    const Clock::time_point flood_end = flood.start + std::chrono::milliseconds(int(kFloodSeconds * 1000));
-    EXPECT_TRUE(sending) << "the host stopped taking the bursts";
-    EXPECT_GE(sent, 95);
-    expect_on_time(flood.between(flood.start, flood_end), baseline, "during the flood");
-    expect_on_time(flood.between(flood_end, flood.end), baseline, "after the flood");
+        watch.follow_until(seconds_after(handled_at, kLife));
+    }
+    expect_pace_kept(watch.updates, calm, flooded, "flooded");
 
     end_host();
 }
 
 // A relay may put a few stray bytes before a join request, a line end say:
-// "\r\n", one byte, three and eight bytes, each followed in the next read by
-// a whole request, and each of those requests is seated.
+// "\r\n", one byte, three and eight bytes. Once the host has read them on
+// their own, the whole request follows, and it is seated.
 TEST_F(HostilePeersTest, AJoinAfterStrayBytesIsSeated)
 {
     Window window = 0;
@@ -424,18 +579,9 @@ TEST_F(HostilePeersTest, AJoinAfterStrayBytesIsSeated)
         const char* name;
         std::string stray;
     } joiners[] = {{"LineEnd", "\r\n"}, {"OneByte", "x"}, {"ThreeBytes", "abc"}, {"EightBytes", "12345678"}};
-    LoopbackPeer peers[4];
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(joiners[i].name);
-        ASSERT_TRUE(peers[i].connect_to(kGamePort));
-        for (int step = 0; step < 500 && count_of(host.output(), "Server - accepting new client") <= i; ++step)
-            usleep(10000);
-        ASSERT_TRUE(peers[i].send_bytes(joiners[i].stray.data(), joiners[i].stray.size()));
-        // The host reads the stray bytes on their own before the request comes.
-        usleep(300000);
-        ASSERT_NO_FATAL_FAILURE(send(peers[i], czrpRequestJoin(joiners[i].name, 0)));
-        const std::string seated = std::string(joiners[i].name) + " joined in slot " + std::to_string(i + 1) + "\n";
-        EXPECT_TRUE(host.wait_for_output(seated)) << host.output();
+    for (const auto& joiner : joiners) {
+        SCOPED_TRACE(joiner.name);
+        EXPECT_NO_FATAL_FAILURE(join_after_stray_bytes(joiner.name, joiner.stray));
     }
     EXPECT_EQ(count_of(host.output(), "booted"), 0) << host.output();
 

@@ -7,6 +7,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,33 +19,36 @@
 #include <vector>
 
 #include "tests/game/two_programs.h"
+#include "tests/support/timing.h"
 
 namespace {
 
-// An X server of the test's own on the first free display, so that the test
-// can end it under the program without touching anyone else's windows.
+// An X server of the test's own, so that the test can end it under the
+// program without touching anyone else's windows. Xvfb picks the display
+// itself (-displayfd): the first whose sockets no other server holds, which
+// it then holds, so no other server can take it; it writes the number once
+// it takes clients. What it prints goes to a file, for a failure to show,
+// and it ends with the test however the test ends.
 class OwnXServer {
 public:
     OwnXServer()
     {
         int ready[2];
         if (pipe(ready) != 0) return;
+        const pid_t parent = getpid();
         server = fork();
         if (server == 0) {
             close(ready[0]);
-            if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+            if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
+            if (!freopen(log().c_str(), "w", stdout) || dup2(fileno(stdout), fileno(stderr)) < 0) _exit(127);
             const std::string fd = std::to_string(ready[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ready[1]);
-        // Xvfb writes its display number once it takes connections.
-        pollfd wait = {ready[0], POLLIN, 0};
-        char number[16] = {};
-        if (server > 0 && poll(&wait, 1, kProgramWaitMs) > 0 && read(ready[0], number, sizeof number - 1) > 0)
-            display = ":" + std::string(number, strcspn(number, "\n"));
-        close(ready[0]);
+        told = ready[0];
+        if (server > 0) display = number_line();
     }
     ~OwnXServer() { end(); }
     OwnXServer(const OwnXServer&) = delete;
@@ -52,16 +56,52 @@ public:
 
     void end()
     {
+        if (told >= 0) close(told);
+        told = -1;
         if (server <= 0) return;
         kill(server, SIGTERM);
         waitpid(server, nullptr, 0);
         server = -1;
     }
+    // What the server printed, and how it ended if it has.
+    std::string printed()
+    {
+        std::string said = "the X server " + (display.empty() ? std::string("named no display") : "on " + display);
+        int status = 0;
+        if (server > 0 && waitpid(server, &status, WNOHANG) == server) {
+            server = -1;
+            said += WIFEXITED(status) ? ", ended with " + std::to_string(WEXITSTATUS(status))
+                                      : ", ended by signal " + std::to_string(WTERMSIG(status));
+        }
+        return said + ", printed:\n" + read_file(log());
+    }
 
     std::string display;  // empty when the server did not start
 
 private:
+    std::string log() const { return scratch / "xvfb.txt"; }
+
+    // ":" and the number the server writes, once its whole line has come;
+    // empty when it does not come in time. The pipe stays open: the server
+    // ends when it cannot write all of its line.
+    std::string number_line()
+    {
+        std::string line;
+        const Clock::time_point start = Clock::now();
+        pollfd wait = {told, POLLIN, 0};
+        while (line.find('\n') == std::string::npos) {
+            const int left = kProgramWaitMs - int(seconds_since(start) * 1000);
+            char bytes[16];
+            const ssize_t count = left > 0 && poll(&wait, 1, left) > 0 ? read(told, bytes, sizeof bytes) : 0;
+            if (count <= 0) return "";
+            line.append(bytes, size_t(count));
+        }
+        return ":" + line.substr(0, line.find('\n'));
+    }
+
+    ScratchFolder scratch;
     pid_t server = -1;
+    int told = -1;  // the pipe's end the server writes its number to
 };
 
 // The X library's message on a lost connection: one line when the server
@@ -136,25 +176,26 @@ TEST(LostDisplay, TheProgramEndsWithTheXLibrarysLineAloneInTheMenuAndInARace)
     };
     leave_leaks_unchecked();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
         OwnXServer server;
-        ASSERT_FALSE(server.display.empty()) << "no X server of our own";
+        ASSERT_FALSE(server.display.empty()) << server.printed();
         setenv("DISPLAY", server.display.c_str(), 1);
         Display* display = open_display_within(kProgramWaitMs);
-        ASSERT_NE(display, nullptr) << server.display;
+        ASSERT_NE(display, nullptr) << server.printed();
         ProgramCopy program({"trellis.so", "wirelink.so", "murmur.so", "meshferry.so"}, k640x480);
         write_file(program / "local/zorblitrally.prf", settings_for("Hosty"));
         program.start();
         const Window window = wait_for_window(display, "zorblitrally", program.pid());
-        ASSERT_NE(window, 0u) << c.where << "\n" << program.output();
+        ASSERT_NE(window, 0u) << program.output() << "\n" << server.printed();
         c.reach(display, window, program);
-        ASSERT_FALSE(HasFatalFailure()) << c.where;
+        ASSERT_FALSE(HasFatalFailure()) << server.printed();
         XCloseDisplay(display);
 
         server.end();
-        EXPECT_EQ(program.exit_code(), 1) << c.where << "\n" << program.output();
+        EXPECT_EQ(program.exit_code(), 1) << program.output();
         const std::string output = program.output();
-        EXPECT_EQ(lines_after_the_x_library(output), std::vector<std::string>()) << c.where << "\n" << output;
-        EXPECT_EQ(count_of(output, "runtime error"), 0) << c.where << "\n" << output;
-        EXPECT_EQ(count_of(output, "Sanitizer"), 0) << c.where << "\n" << output;
+        EXPECT_EQ(lines_after_the_x_library(output), std::vector<std::string>()) << output;
+        EXPECT_EQ(count_of(output, "runtime error"), 0) << output;
+        EXPECT_EQ(count_of(output, "Sanitizer"), 0) << output;
     }
 }

@@ -79,10 +79,16 @@ protected:
     {
         *window = show(program, 0);
         ASSERT_NE(*window, 0u) << program.output();
-        ASSERT_TRUE(wait_for_pixel(display, *window, kHostGameX - kLeftOfText, kHostGameY, kButtonBlue))
+        ASSERT_NO_FATAL_FAILURE(host_from_menu(program, *window));
+    }
+
+    // The menu's host button, clicked until the lobby shows.
+    void host_from_menu(ProgramCopy& program, Window window)
+    {
+        ASSERT_TRUE(wait_for_pixel(display, window, kHostGameX - kLeftOfText, kHostGameY, kButtonBlue))
             << program.output();
-        ASSERT_TRUE(click_until(display, *window, kHostGameX, kHostGameY, [&] {
-            return wait_for_pixel(display, *window, kStartX - 126, kStartY, kButtonBlue);
+        ASSERT_TRUE(click_until(display, window, kHostGameX, kHostGameY, [&] {
+            return wait_for_pixel(display, window, kStartX - 126, kStartY, kButtonBlue);
         })) << program.output();
     }
 

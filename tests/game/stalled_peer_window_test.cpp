@@ -7,15 +7,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <fstream>
-#include <mutex>
-#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "game/packets.h"
+#include "game/player_record.h"
 #include "tests/game/arrivals.h"
+#include "tests/game/honest_client.h"
 #include "tests/game/two_programs.h"
 #include "tests/net/loopback_peer.h"
 
@@ -26,141 +25,26 @@
 namespace {
 
 constexpr uint16_t kGamePort = 2052;
-// The host's keep-alives (lobby) and cart updates (race) go out every
-// 0.0625 s with an update interval of 1; a gap of eight periods is a stall.
-// (A frame drawn in software now and then takes a fifth of a second.)
-constexpr double kLongestGap = 0.5;
+// The host's keep-alives (lobby) and cart updates (race), which go out every
+// 0.0625 s with an update interval of 1, are timed in slices of a second:
+// for three seconds before a flood, during it and for three after it.
+constexpr double kSliceSeconds = 1;
+constexpr double kCalmSeconds = 3;
 
-std::string wire_of(__cNetPacketBase& packet)
-{
-    const uint32_t size = packet.get_wire_size();
-    return std::string(reinterpret_cast<const char*>(packet.get_wire_data()), size);
-}
-
-std::string join_bytes(const char* name)
-{
-    czrpRequestJoin join(name, 0);
-    return wire_of(join);
-}
-
-std::string keep_alive_bytes()
-{
-    czrpBare keep_alive(kPacketKeepAlive);
-    return wire_of(keep_alive);
-}
-
-// Bytes the sender on 127.0.0.1:from has put on its connection to
-// 127.0.0.1:to that the other end has not taken: the established
-// connection's send queue as /proc/net/tcp shows it; -1 when there is none.
-long bytes_held(uint16_t from, uint16_t to)
-{
-    char local[16], remote[16];
-    snprintf(local, sizeof local, "0100007F:%04X", unsigned(from));
-    snprintf(remote, sizeof remote, "0100007F:%04X", unsigned(to));
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, at, peer, state, queues;
-        fields >> slot >> at >> peer >> state >> queues;
-        if (at == local && peer == remote && state == "01")
-            return std::stol(queues.substr(0, queues.find(':')), nullptr, 16);
-    }
-    return -1;
-}
-
-// Watches a connection's send queue while it fills: the most it held and
-// when it last grew.
+// Watches a connection's send queue while it fills: the most it held, and
+// when it last changed, as it does while the socket still takes bytes.
 struct FillWatch {
     long most = 0;
-    Clock::time_point last_growth = Clock::now();
+    long last = -1;
+    Clock::time_point last_change = Clock::now();
 
     void look(uint16_t from, uint16_t to)
     {
-        const long held = bytes_held(from, to);
-        if (held <= most) return;
-        most = held;
-        last_growth = Clock::now();
+        const long held = socket_queues(from, to).untaken;
+        most = std::max(most, held);
+        if (held != last) last_change = Clock::now();
+        last = held;
     }
-};
-
-// A client on a raw socket that joins, reads everything the host sends on a
-// thread of its own, answers with a keep-alive every second and notes when
-// each of the host's packets came, cut by the game's own packet layouts.
-class HonestClient {
-public:
-    ~HonestClient() { stop(); }
-
-    bool join(const char* name)
-    {
-        const std::string request = join_bytes(name);
-        return peer.connect_to(kGamePort) && peer.send_bytes(request.data(), request.size());
-    }
-    void start()
-    {
-        running = true;
-        worker = std::thread([this] { run(); });
-    }
-    void stop()
-    {
-        running = false;
-        if (worker.joinable()) worker.join();
-    }
-    // When packets of the type came, in order.
-    std::vector<Clock::time_point> arrivals_of(uint16_t type) const
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        std::vector<Clock::time_point> times;
-        for (const auto& arrival : arrivals)
-            if (arrival.second == type) times.push_back(arrival.first);
-        return times;
-    }
-    bool stream_broken() const { return broken; }
-
-private:
-    void run()
-    {
-        const std::string keep_alive = keep_alive_bytes();
-        Clock::time_point last_sent = Clock::now();
-        while (running) {
-            stream += peer.receive(1 << 16, 5);
-            cut();
-            if (seconds_since(last_sent) < 1.0) continue;
-            peer.send_bytes(keep_alive.data(), keep_alive.size());
-            last_sent = Clock::now();
-        }
-    }
-    uint32_t wire_size(const PacketHeader& header)
-    {
-        PacketLayout layout;
-        if (header.magic != kPacketMagic || !factory.packet_layout(header.type, &layout)) return 0;
-        if (layout.shape == PacketShape::bare) return kPacketHeaderSize;
-        if (layout.shape == PacketShape::fixed) return fixed_wire_size(layout.payload);
-        return header.length >= kPacketHeaderSize ? header.length : 0;
-    }
-    void cut()
-    {
-        while (!broken && stream.size() >= kPacketHeaderSize) {
-            PacketHeader header;
-            read_packet_header(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), &header);
-            const uint32_t size = wire_size(header);
-            broken = size == 0;
-            if (broken || stream.size() < size) return;
-            std::lock_guard<std::mutex> hold(lock);
-            arrivals.emplace_back(Clock::now(), header.type);
-            stream.erase(0, size);
-        }
-    }
-
-    LoopbackPeer peer;
-    czrPacketFactory factory;
-    std::string stream;
-    std::atomic<bool> running{false};
-    std::atomic<bool> broken{false};
-    std::thread worker;
-    mutable std::mutex lock;
-    std::vector<std::pair<Clock::time_point, uint16_t>> arrivals;
 };
 
 class StalledPeerHostTest : public TwoProgramsTest {
@@ -180,7 +64,7 @@ protected:
     double flood_until_booted(LoopbackPeer& flooder, FillWatch& fill, Clock::time_point start)
     {
         cVantorChatPacket<kPacketMagic> chat(std::string(80, 'z'));
-        const std::string line = wire_of(chat);
+        const std::string line = bytes_of(chat);
         std::string unsent;
         Clock::time_point next_look = start;
         while (seconds_since(start) < 40) {
@@ -208,7 +92,7 @@ protected:
             << host.output();
 
         HonestClient honest;
-        ASSERT_TRUE(honest.join("Honest"));
+        ASSERT_TRUE(honest.join(kGamePort, "Honest"));
         // Not always slots 1 and 2: clients of other runs on this machine may join too.
         ASSERT_TRUE(host.wait_for_output("Honest joined in slot ")) << host.output();
         honest.start();
@@ -226,23 +110,32 @@ protected:
             periodic = kPacketUpdateCars;
         }
 
+        const Clock::time_point before = Clock::now();
+        usleep(useconds_t(kCalmSeconds * 1e6));
         const Clock::time_point start = Clock::now();
         FillWatch fill;
         const double booted = flood_until_booted(flooder, fill, start);
         const Clock::time_point boot = Clock::now();
-        const auto heard_since_boot = [&] {
-            const std::vector<Clock::time_point> heard = honest.arrivals_of(periodic);
-            return std::count_if(heard.begin(), heard.end(), [&](Clock::time_point at) { return at > boot; });
-        };
-        for (int step = 0; step < 150 && heard_since_boot() < 8; ++step) usleep(20000);
+        usleep(useconds_t(kCalmSeconds * 1e6));
         const Clock::time_point end = Clock::now();
         honest.stop();
 
-        EXPECT_GE(heard_since_boot(), 8) << "the honest client heard little after the boot";
-        EXPECT_LE(longest_gap(honest.arrivals_of(periodic), start, end), kLongestGap) << "the host's frames stalled";
+        const Times heard = honest.arrivals_of(periodic);
+        const std::vector<Span> calm_before = slices({before, start}, kSliceSeconds),
+                                flood = slices({start, boot}, kSliceSeconds),
+                                calm_after = slices({boot, end}, kSliceSeconds);
+        std::vector<Span> calm = calm_before;
+        calm.insert(calm.end(), calm_after.begin(), calm_after.end());
+        expect_pace_kept(heard, calm, flood, "while the flooder floods");
+        expect_pace_kept(heard, calm_before, calm_after, "after the boot");
         ASSERT_GE(booted, 0) << "the flooder was never booted\n" << host.output().substr(0, 4000);
         EXPECT_GT(fill.most, 8192) << "the host's socket toward the flooder never filled";
-        EXPECT_LE(booted - seconds_between(start, fill.last_growth), 10.0) << "booted too long after its socket filled";
+        // The host boots a peer whose socket has taken nothing for its
+        // connection's timeout: it looks once a frame, and the test looks
+        // for the boot more often than the host sends a keep-alive.
+        const Span stalled{fill.last_change, boot};
+        EXPECT_LE(stalled.seconds(), kConnectionTimeout + 2 * longest_gap(heard, stalled))
+            << "booted too long after its socket filled";
         EXPECT_FALSE(honest.stream_broken());
         EXPECT_EQ(count_of(host.output(), "Booting inactive client Honest"), 0);
 
@@ -281,9 +174,10 @@ protected:
         click_window(display, window, kServerX, kServerY);
         ASSERT_TRUE(accept_our_client()) << client.output();
         czrpWelcome welcome({0, 1, 0});
-        const std::string bytes = wire_of(welcome);
+        const std::string bytes = bytes_of(welcome);
         ASSERT_TRUE(raw_host.send_bytes(bytes.data(), bytes.size()));
         ASSERT_TRUE(client.wait_for_output("Server welcome packet - id 1\n")) << client.output();
+        hidden_box = settled_typing_box_pixel();
         talking = true;
         talker = std::thread([this] { keep_talking(); });
     }
@@ -311,30 +205,78 @@ protected:
 
     // Chat lines typed as fast as the client takes them (Enter opens the
     // line, a letter and Enter send it) until the client's socket toward the
-    // host has stopped growing for a second.
-    bool type_until_the_socket_is_full()
+    // host holds over 8 KiB and stops growing, then one line more that the
+    // client is seen to send: its typing box opens and closes again. Once
+    // that line too left the socket as it was, the client has drawn both
+    // frames with its socket full. What went wrong, empty then.
+    std::string fill_the_socket()
     {
-        const KeyCode enter = XKeysymToKeycode(display, XK_Return);
-        const KeyCode letter = XKeysymToKeycode(display, XK_a);
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
-        FillWatch fill;
         const Clock::time_point start = Clock::now();
         while (seconds_since(start) < 60) {
-            for (KeyCode key : {enter, letter}) {
-                XTestFakeKeyEvent(display, key, True, 0);
-                XTestFakeKeyEvent(display, key, False, 0);
-            }
-            XSync(display, False);
-            usleep(15000);
-            fill.look(raw_host.remote_port(), kGamePort);
-            if (fill.most > 8192 && seconds_since(fill.last_growth) > 1.0) return true;
+            const long held = untaken_by_the_host();
+            type_lines(10);
+            if (held <= 8192 || untaken_by_the_host() != held) continue;
+            if (!send_a_line_seen()) return "the window stopped drawing";
+            if (untaken_by_the_host() == held) return "";
         }
-        return false;
+        return "the socket never filled";
+    }
+
+    // Whether the client says it leaves before its socket has taken nothing
+    // for its connection's timeout and kProgramWaitMs more; for a minute at
+    // most, while the socket still takes bytes now and then.
+    std::string leaves_by_itself()
+    {
+        FillWatch taken;
+        const Clock::time_point start = Clock::now();
+        while (seconds_since(start) < 60) {
+            if (client.output().find("WARNING: Server stopped taking data: leaving\n") != std::string::npos) return "";
+            taken.look(raw_host.remote_port(), kGamePort);
+            if (seconds_since(taken.last_change) > kConnectionTimeout + kProgramWaitMs / 1000.0)
+                return "it stayed though its socket took nothing";
+            usleep(20000);
+        }
+        return "its socket still took bytes a minute on";
+    }
+
+    long untaken_by_the_host() const { return socket_queues(raw_host.remote_port(), kGamePort).untaken; }
+
+    void tap(KeySym keysym)
+    {
+        const KeyCode key = XKeysymToKeycode(display, keysym);
+        XTestFakeKeyEvent(display, key, True, 0);
+        XTestFakeKeyEvent(display, key, False, 0);
+        XSync(display, False);
+    }
+
+    void type_lines(int count)
+    {
+        for (int line = 0; line < count; ++line) {
+            tap(XK_Return);
+            tap(XK_a);
+            usleep(15000);
+        }
+    }
+
+    // The client shows its typing box if it is hidden, takes a letter, and
+    // hides the box on Enter, sending the line.
+    bool send_a_line_seen()
+    {
+        if (same(settled_typing_box_pixel(), hidden_box)) {
+            tap(XK_Return);
+            if (!typing_box_turns(false)) return false;
+        }
+        tap(XK_a);
+        tap(XK_Return);
+        return typing_box_turns(true);
     }
 
     // A pixel inside the typing line's dark box, 48 above the bottom of the
     // 480-high window, which Enter shows and hides.
     Rgb typing_box_pixel() { return window_pixel(display, window, 120, 480 - 48); }
+
+    static bool same(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
     // The typing box once the client has drawn the last keys typed: a frame
     // still on its way could undo the toggle the test looks for.
@@ -344,17 +286,17 @@ protected:
         for (int step = 0; step < kProgramWaitMs / 150; ++step) {
             usleep(150000);
             const Rgb now = typing_box_pixel();
-            if (now.r == last.r && now.g == last.g && now.b == last.b) break;
+            if (same(now, last)) break;
             last = now;
         }
         return last;
     }
 
-    bool typing_box_changes_from(const Rgb& before)
+    // Whether the typing box comes to show hidden (or not) in time.
+    bool typing_box_turns(bool hidden)
     {
         for (int step = 0; step < kProgramWaitMs / 20; ++step) {
-            const Rgb now = typing_box_pixel();
-            if (now.r != before.r || now.g != before.g || now.b != before.b) return true;
+            if (same(typing_box_pixel(), hidden_box) == hidden) return true;
             usleep(20000);
         }
         return false;
@@ -363,6 +305,7 @@ protected:
     int listener = -1;
     LoopbackPeer raw_host;
     Window window = 0;
+    Rgb hidden_box{-1, -1, -1};  // the typing box's pixel before any key
     std::atomic<bool> talking{false};
     std::thread talker;
 };
@@ -382,10 +325,7 @@ TEST_F(StalledPeerHostTest, AFlooderThatNeverReadsIsBootedFromTheRaceWhileTheHos
 TEST_F(StalledHostClientTest, AClientWhoseHostStopsReadingKeepsDrawingAndLeavesOnEscape)
 {
     ASSERT_NO_FATAL_FAILURE(join_the_raw_host());
-    ASSERT_TRUE(type_until_the_socket_is_full()) << client.output();
-    const Rgb before = settled_typing_box_pixel();
-    press_keys(display, window, {XK_Return});
-    EXPECT_TRUE(typing_box_changes_from(before)) << "the window stopped drawing";
+    ASSERT_EQ(fill_the_socket(), "") << client.output();
     press_keys(display, window, {XK_Escape});
     EXPECT_TRUE(wait_for_pixel(display, window, kServerX - kLeftOfText, kServerY, kButtonBlue))
         << "Escape did not leave\n"
@@ -400,8 +340,8 @@ TEST_F(StalledHostClientTest, AClientWhoseHostStopsReadingKeepsDrawingAndLeavesO
 TEST_F(StalledHostClientTest, AClientWhoseHostStopsReadingLeavesByItselfAfterFiveSeconds)
 {
     ASSERT_NO_FATAL_FAILURE(join_the_raw_host());
-    ASSERT_TRUE(type_until_the_socket_is_full()) << client.output();
-    EXPECT_TRUE(client.wait_for_output("WARNING: Server stopped taking data: leaving\n")) << client.output();
+    ASSERT_EQ(fill_the_socket(), "") << client.output();
+    EXPECT_EQ(leaves_by_itself(), "") << client.output();
     EXPECT_TRUE(wait_for_pixel(display, window, kServerX - kLeftOfText, kServerY, kButtonBlue)) << client.output();
 
     client.terminate();

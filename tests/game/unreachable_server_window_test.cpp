@@ -8,15 +8,17 @@
 
 #include <csignal>
 
-#include "tests/game/arrivals.h"
 #include "tests/game/two_programs.h"
 #include "tests/net/loopback_peer.h"
+#include "tests/support/timing.h"
 
 #include <X11/keysym.h>
 
 namespace {
 
 constexpr uint16_t kGamePort = 2052;
+// The client gives up on a connect after this long.
+constexpr double kConnectSeconds = 5;
 // The failed server's inner box.
 const Rgb kRed{255, 0, 0};
 
@@ -38,8 +40,9 @@ protected:
     }
 
     // Clicks the server in the client's window (shown now when none is
-    // given): the client gives up within 6 s, marks the server, and Escape
-    // then ends it with 0.
+    // given): the client gives up within twice the time a twin of its
+    // connect bound, started with the click, takes; it marks the server, and
+    // Escape then ends it with 0.
     void click_and_give_up(Window window = 0)
     {
         if (!window) window = show(client, 0);
@@ -48,13 +51,16 @@ protected:
             << client.output();
         click_window(display, window, kServerX, kServerY);
         const Clock::time_point clicked = Clock::now();
+        TwinTimer twin(kConnectSeconds);
         const std::string given_up = "Could not connect to server - bailing out.\n";
         bool gave_up = false;
-        while (!gave_up && seconds_since(clicked) < 6) {
+        while (!gave_up && !(twin.done() && seconds_since(clicked) > 2 * twin.seconds())) {
             gave_up = client.output().find(given_up) != std::string::npos;
             usleep(20000);
         }
-        ASSERT_TRUE(gave_up) << client.output();
+        ASSERT_TRUE(gave_up) << seconds_since(clicked) << " s after the click, a twin of the bound took "
+                             << twin.seconds() << " s\n"
+                             << client.output();
         EXPECT_NE(client.output().find("WARNING: Unable to open server port\n" + given_up), std::string::npos)
             << client.output();
         EXPECT_TRUE(wait_for_pixel(display, window, kServerX - kLeftOfText, kServerY, kRed))

@@ -21,6 +21,7 @@
 #include "tests/support/jpeg_bytes.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tiff_bytes.h"
+#include "tests/support/timing.h"
 
 namespace {
 
@@ -129,7 +130,9 @@ struct ImportCost {
     std::string printed;
     bool finished = false;
     bool has_pixels = true;
+    // The medians of its imports and of the honest file's, timed in turn.
     double seconds = 0;
+    double honest_seconds = 0;
     MemoryPeaks growth;
 };
 
@@ -148,18 +151,25 @@ bool import_and_free(const std::string& path)
 // A forked child starts its own peaks at the parent's present size, so
 // whatever earlier tests cost does not hide what this import costs. An
 // honest file of the same format, when given, is imported first, so what
-// the decoder takes on any file is not counted either.
+// the decoder takes on any file is not counted either; the two files are
+// then imported in turn, quietly, and timed.
 void import_in_child(const std::string& path, const std::string& honest, int out)
 {
     dup2(out, STDOUT_FILENO);
     if (!honest.empty()) import_and_free(honest);
     const MemoryPeaks before = memory_peaks();
-    const auto start = std::chrono::steady_clock::now();
     const bool pixels = import_and_free(path);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const MemoryPeaks after = memory_peaks();
-    printf("pixels %d grown %ld %ld seconds %f\n", pixels, after.resident_kb - before.resident_kb,
-           after.reserved_kb - before.reserved_kb, took.count());
+    std::pair<double, double> medians;
+    if (!honest.empty()) {
+        fflush(stdout);
+        if (!freopen("/dev/null", "w", stdout)) _exit(1);
+        medians = medians_in_turn([&] { import_and_free(path); }, [&] { import_and_free(honest); });
+        fflush(stdout);
+        dup2(out, STDOUT_FILENO);
+    }
+    printf("pixels %d grown %ld %ld seconds %f honest %f\n", pixels, after.resident_kb - before.resident_kb,
+           after.reserved_kb - before.reserved_kb, medians.first, medians.second);
     fflush(stdout);
     _exit(0);
 }
@@ -202,8 +212,9 @@ ImportCost import_alone(const std::string& path, const std::string& honest = "")
     const size_t last = printed.rfind("pixels ");
     if (last == std::string::npos) return cost;
     int pixels = 1;
-    cost.finished = sscanf(printed.c_str() + last, "pixels %d grown %ld %ld seconds %lf", &pixels,
-                           &cost.growth.resident_kb, &cost.growth.reserved_kb, &cost.seconds) == 4;
+    cost.finished = sscanf(printed.c_str() + last, "pixels %d grown %ld %ld seconds %lf honest %lf", &pixels,
+                           &cost.growth.resident_kb, &cost.growth.reserved_kb, &cost.seconds,
+                           &cost.honest_seconds) == 5;
     cost.has_pixels = pixels != 0;
     cost.printed = printed.substr(0, last);
     return cost;
@@ -299,7 +310,8 @@ TEST(ImageHeaders, ForgedTiffDirectoriesAreRefusedBeforeTheirPixelsAreMade)
         EXPECT_TRUE(cost.finished) << c.name << " was still importing after " << kChildTimeoutMs / 1000 << " s";
         EXPECT_FALSE(cost.has_pixels) << c.name;
         EXPECT_EQ(cost.printed, "ERROR: File load error: " + c.fault + " (" + path + ")\n");
-        EXPECT_LT(cost.seconds, 1.0) << c.name;
+        EXPECT_LT(cost.seconds, 10 * cost.honest_seconds)
+            << c.name << " against the honest file's " << cost.honest_seconds << " s";
         EXPECT_LT(cost.growth.resident_kb, kMostGrowthKb) << c.name;
         EXPECT_LT(cost.growth.reserved_kb, kMostGrowthKb) << c.name;
     }

@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 static sockaddr_in loopback(uint16_t port)
 {
@@ -180,4 +184,23 @@ uint16_t free_port()
 void release_port(int fd)
 {
     if (fd >= 0) ::close(fd);
+}
+
+SocketQueues socket_queues(uint16_t at, uint16_t other)
+{
+    char local[16], remote[16];
+    snprintf(local, sizeof local, "0100007F:%04X", unsigned(at));
+    snprintf(remote, sizeof remote, "0100007F:%04X", unsigned(other));
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, here, there, state, queues;
+        fields >> slot >> here >> there >> state >> queues;
+        const size_t colon = queues.find(':');
+        if (here == local && there == remote && state == "01" && colon != std::string::npos)
+            return {std::stol(queues.substr(0, colon), nullptr, 16), std::stol(queues.substr(colon + 1), nullptr, 16)};
+    }
+    return {};
 }

@@ -49,3 +49,13 @@ int occupy_port(uint16_t port, bool small_window = false, int backlog = 4);
 // for a while. -1 when it stays taken for a minute.
 int occupy_port_when_free(uint16_t port, bool small_window = false, int backlog = 4);
 void release_port(int fd);
+
+// The queues of the established connection whose socket is at 127.0.0.1:at
+// and whose other end is at 127.0.0.1:other, as /proc/net/tcp shows them:
+// bytes put on it that the other end has not taken, and bytes come to it
+// that its owner has not read; -1 each when there is no such connection.
+struct SocketQueues {
+    long untaken = -1;
+    long unread = -1;
+};
+SocketQueues socket_queues(uint16_t at, uint16_t other);

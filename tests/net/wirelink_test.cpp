@@ -2,12 +2,13 @@
 // against raw sockets on 127.0.0.1. Every test takes a port that is free when
 // it starts, and every wait is a bounded loop.
 #include <dlfcn.h>
+#include <poll.h>
 #include <pthread.h>
 #include <gtest/gtest.h>
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "loopback_peer.h"
 #include "sdl_net_faults.h"
 #include "tests/support/printed.h"
+#include "tests/support/timing.h"
 
 namespace {
 
@@ -311,11 +313,23 @@ public:
     ~NoWait() { alarm(0); }
 };
 
-double seconds_taken(const std::function<void()>& action)
+// The client gives up on a connect after this long.
+constexpr double kConnectSeconds = 5;
+
+// A call that must not wait for the peer, against a twin that cannot: a
+// zero-timeout look at an idle pipe, timed in turn with it. A call that
+// waited would take a wait's milliseconds against the twin's microseconds.
+void expect_no_wait(const std::function<void()>& call, const char* what)
 {
-    auto start = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    int idle[2];
+    ASSERT_EQ(pipe(idle), 0);
+    pollfd look = {idle[0], POLLIN, 0};
+    std::pair<double, double> medians;
+    printed([&] { medians = medians_in_turn(call, [&] { poll(&look, 1, 0); }); });
+    close(idle[0]);
+    close(idle[1]);
+    EXPECT_LT(medians.first, 100 * medians.second) << what << ": " << medians.first << " s, the twin " << medians.second
+                                                   << " s";
 }
 
 TEST_F(WirelinkTest, ServerReceiveWithNothingWaitingReturnsAtOnce)
@@ -329,12 +343,9 @@ TEST_F(WirelinkTest, ServerReceiveWithNothingWaitingReturnsAtOnce)
     char bytes[512];
     EXPECT_EQ(net->net_server_receive(0, bytes, sizeof bytes), 10);
     EXPECT_FALSE(net->net_is_client_ready(0));
-    std::string line;
-    double seconds = seconds_taken([&] {
-        line = printed([&] { EXPECT_EQ(net->net_server_receive(0, bytes, sizeof bytes), 0); });
-    });
-    EXPECT_LT(seconds, 0.5);
-    EXPECT_EQ(line, "WARNING: Client ID is not sending\n");
+    EXPECT_EQ(printed([&] { EXPECT_EQ(net->net_server_receive(0, bytes, sizeof bytes), 0); }),
+              "WARNING: Client ID is not sending\n");
+    expect_no_wait([&] { net->net_server_receive(0, bytes, sizeof bytes); }, "a receive");
 }
 
 TEST_F(WirelinkTest, ClientReceiveWithNothingWaitingReturnsAtOnce)
@@ -353,10 +364,8 @@ TEST_F(WirelinkTest, ClientReceiveWithNothingWaitingReturnsAtOnce)
     char bytes[512];
     EXPECT_EQ(net->net_client_receive(bytes, sizeof bytes), 3);
     EXPECT_FALSE(net->net_is_server_ready());
-    std::string line;
-    double seconds = seconds_taken([&] { line = printed([&] { EXPECT_EQ(net->net_client_receive(bytes, 512), 0); }); });
-    EXPECT_LT(seconds, 0.5);
-    EXPECT_EQ(line, "WARNING: Server is not sending\n");
+    EXPECT_EQ(printed([&] { EXPECT_EQ(net->net_client_receive(bytes, 512), 0); }), "WARNING: Server is not sending\n");
+    expect_no_wait([&] { net->net_client_receive(bytes, 512); }, "a receive");
 
     EXPECT_EQ(net->net_client_send("hi", -1), 3);
     EXPECT_EQ(host.receive(3, 1000), std::string("hi", 3));
@@ -395,15 +404,20 @@ TEST_F(WirelinkTest, AClientGivesUpOnAServerThatNeverAnswers)
     ASSERT_EQ(sigaction(SIGALRM, &own, &before), 0);
     itimerval timer = {};
     timer.it_value.tv_sec = 20;
+    const Clock::time_point setting = Clock::now();
     ASSERT_EQ(setitimer(ITIMER_REAL, &timer, nullptr), 0);
     alarms_seen = 0;
 
+    const Clock::time_point set = Clock::now();
     uint16_t code = 0;
     std::string line;
+    TwinTimer twin(kConnectSeconds);
     const double seconds =
         seconds_taken([&] { line = printed([&] { code = net->net_start_client("127.0.0.1"); }); });
+    const Clock::time_point looking = Clock::now();
     itimerval left = {};
     getitimer(ITIMER_REAL, &left);
+    const Clock::time_point looked = Clock::now();
     struct sigaction after = {};
     sigaction(SIGALRM, nullptr, &after);
     const itimerval off = {};
@@ -413,11 +427,14 @@ TEST_F(WirelinkTest, AClientGivesUpOnAServerThatNeverAnswers)
     EXPECT_EQ(code, 4);
     EXPECT_EQ(line, "WARNING: Unable to open server port\n");
     EXPECT_FALSE(net->net_is_client());
-    EXPECT_LE(seconds, 6.0);
+    EXPECT_LE(seconds, 2 * twin.seconds()) << "a twin of the bound took " << twin.seconds() << " s";
     EXPECT_EQ(alarms_seen, 0);
     EXPECT_EQ(after.sa_handler, &count_alarm);
-    EXPECT_LE(seconds_of(left.it_value), 20.0 - seconds + 0.1);
-    EXPECT_GE(seconds_of(left.it_value), 20.0 - seconds - 1.0);
+    // The timer ran on meanwhile, but for the time the open took past its
+    // own bound, which its timer does not see.
+    const double unseen = std::max(0.0, seconds - kConnectSeconds);
+    EXPECT_LE(seconds_of(left.it_value), 20.0 - seconds_between(set, looking) + unseen + 1e-6);
+    EXPECT_GE(seconds_of(left.it_value), 20.0 - seconds_between(setting, looked) - 1e-6);
 
     queued.close();
     release_port(listener);
@@ -441,14 +458,19 @@ TEST_F(WirelinkTest, AClientGivesUpOnAServerThatNeverAnswersWithTheAlarmSignalBl
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &alarm, &before), 0);
 
     uint16_t code = 0;
+    TwinTimer twin(kConnectSeconds);
     const double seconds = seconds_taken([&] { printed([&] { code = net->net_start_client("127.0.0.1"); }); });
     sigset_t mask_after, pending;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask_after);
     sigpending(&pending);
+    // A signal the open left pending is taken here, so that putting the mask
+    // back cannot deliver it and end the test before it says what it saw.
+    const timespec none = {};
+    if (sigismember(&pending, SIGALRM)) sigtimedwait(&alarm, nullptr, &none);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 
     EXPECT_EQ(code, 4);
-    EXPECT_LE(seconds, 6.0);
+    EXPECT_LE(seconds, 2 * twin.seconds()) << "a twin of the bound took " << twin.seconds() << " s";
     EXPECT_TRUE(sigismember(&mask_after, SIGALRM)) << "the mask is put back";
     EXPECT_FALSE(sigismember(&pending, SIGALRM)) << "a signal of the open is left pending";
     release_port(listener);
@@ -485,19 +507,20 @@ TEST_F(WirelinkTest, SendingToAVanishedPeerDoesNotEndTheProcess)
 }
 
 // Blocks of 16 KiB sent at a peer that reads nothing, until one is taken
-// only in part: every send returns at once, and the rest were taken whole.
+// only in part, the rest taken whole; sends to the full connection then
+// return at once.
 int send_until_full(const std::function<int(const char*, int)>& send)
 {
     const std::string block(16384, 'f');
     int total = 0;
     for (int i = 0; i < 256; ++i) {
-        int sent = -1;
-        EXPECT_LT(seconds_taken([&] { sent = send(block.data(), int(block.size())); }), 0.5);
+        const int sent = send(block.data(), int(block.size()));
         EXPECT_GE(sent, 0);
         if (sent < 0) break;
         total += sent;
         if (sent < int(block.size())) break;
     }
+    expect_no_wait([&] { send(block.data(), int(block.size())); }, "a send to the full connection");
     return total;
 }
 

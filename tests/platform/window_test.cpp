@@ -69,12 +69,17 @@ bool keep_own_pixels()
     return kept;
 }
 
-// What the window shows at (x, y) from the top-left, from its own storage.
+// What the window shows at (x, y) from the top-left, from its own storage,
+// once the server has done every request of the window's own connection: a
+// swap's image goes through that one, the reading through another.
 Rgb shown(int x, int y)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWMInfo(&info) <= 0) return {};
+    info.info.x11.lock_func();
+    XSync(info.info.x11.display, False);
+    info.info.x11.unlock_func();
     Display* display = XOpenDisplay(nullptr);
     XImage* image = XGetImage(display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
     const unsigned long value = image ? XGetPixel(image, 0, 0) : 0;

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,11 +96,15 @@ ProgramCopy::~ProgramCopy()
     waitpid(child, nullptr, 0);
 }
 
+// The program ends with the test however the test ends, killed when the
+// thread that started it goes.
 void ProgramCopy::start()
 {
+    const pid_t test = getpid();
     child = fork();
     if (child < 0) throw std::runtime_error("cannot start the program");
     if (child > 0) return;
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test) _exit(127);
     const std::string log = folder / "output.txt";
     if (chdir(folder.path().c_str()) != 0 || !freopen(log.c_str(), "w", stdout) || !freopen("/dev/null", "r", stdin))
         _exit(127);
