@@ -21,16 +21,7 @@ static uint16_t link_id(const cVantorNetConnection& link)
 
 void send_to_all(cGame* game, __cNetPacketBase* packet)
 {
-    network_interface* net = network();
-    const bool serving = net && net->net_is_server();
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        player_record* record = game->player(slot);
-        if (!record->joined_peer(game->own_slot, slot)) continue;
-        const uint16_t id = link_id(record->link);
-        // On a server the id 0xFFFF would reach every client at once.
-        if (serving && id == kAllConnections) continue;
-        send_packet(id, &record->link, packet);
-    }
+    for (int slot = 0; slot < kPlayerSlots; ++slot) send_to_player(game, slot, packet);
 }
 
 void send_to_player(cGame* game, int slot, __cNetPacketBase* packet)
@@ -38,7 +29,10 @@ void send_to_player(cGame* game, int slot, __cNetPacketBase* packet)
     player_record* record = game->player(slot);
     if (!record || !record->joined_peer(game->own_slot, slot)) return;
     const uint16_t id = link_id(record->link);
-    if (id != kAllConnections) send_packet(id, &record->link, packet);
+    // On a server the id 0xFFFF would reach every client at once.
+    network_interface* net = network();
+    if (id == kAllConnections && net && net->net_is_server()) return;
+    send_packet(id, &record->link, packet);
 }
 
 void send_roster_to_all(cGame* game)

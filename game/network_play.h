@@ -38,10 +38,11 @@ bool client_network_update(cGame* game, float* dt);
 // Acts on one packet from sender_slot (kFromHost on a client); true means
 // boot the sender (host) or leave (client).
 bool handle_packet(cGame* game, uint16_t sender_slot, __cNetPacketBase* packet);
+// To every joined player but ourselves, each on his own link.
 void send_to_all(cGame* game, __cNetPacketBase* packet);
-// The host's send to the one player of slot: on his own link while he is
-// joined, to nobody once he has left (his link's id is then 0xFFFF, which
-// the transport would take as every client).
+// To the one player of slot, on his own link while he is joined; from a
+// host, to nobody once he has left (his link's id is then 0xFFFF, which the
+// transport would take as every client).
 void send_to_player(cGame* game, int slot, __cNetPacketBase* packet);
 void send_roster_to_all(cGame* game);
 // The cart update of the host race: every cart's and projectile's sync state
