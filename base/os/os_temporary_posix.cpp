@@ -31,15 +31,9 @@ bool os_names_file(const char* path, FILE* file)
     return names_open_file(path, fileno(file));
 }
 
-static void close_keeping_errno(int descriptor)
-{
-    const int reason = errno;
-    close(descriptor);
-    errno = reason;
-}
-
-// Unlinks the file just made at path (if path still names it) and closes it,
-// keeping the errno of the failure that gave it up.
+// Unlinks the file just made at path (if path, which is empty for a file
+// never named, still names it) and closes it, keeping the errno of the
+// failure that gave it up.
 static void discard_created(const std::string& path, int descriptor)
 {
     const int reason = errno;
@@ -115,7 +109,7 @@ static int create_unnamed(const std::vector<std::string>& names, const char* ori
         if (link_at_a_free_name(descriptor, names, made)) return descriptor;
         *named_instead = errno != EEXIST;
     }
-    close_keeping_errno(descriptor);
+    discard_created(*made, descriptor);
     return -1;
 }
 
