@@ -97,7 +97,7 @@ bool __mFileOps_file_exists(const char* path)
     return os_path_exists(normalise_separators(path).c_str());
 }
 
-static FILE* open_for_save(const std::string& path, const char** refusal);
+static bool open_for_save(const std::string& path, FileReplacement* save, const char** refusal);
 
 // The copy of both exports; true when destination holds the source's bytes.
 static bool copy_replacing(const char* destination, const char* source, bool report_unopened_destination)
@@ -112,19 +112,20 @@ static bool copy_replacing(const char* destination, const char* source, bool rep
     if (!in) return false;
     char buffer[8192];
     size_t count = fread(buffer, 1, sizeof buffer, in);
-    FILE* out = nullptr;
+    FileReplacement out;
     const char* refusal = nullptr;
-    if (!ferror(in))
-        out = report_unopened_destination ? __mFileOps_open_replacement(destination) : open_for_save(to, &refusal);
-    if (!out) {
+    const bool opened = !ferror(in) && (report_unopened_destination ? __mFileOps_open_replacement(destination, &out)
+                                                                    : open_for_save(destination, &out, &refusal));
+    if (!opened) {
         fclose(in);
         return false;
     }
     bool written = true;
-    while (count > 0 && (written = fwrite(buffer, 1, count, out) == count)) count = fread(buffer, 1, sizeof buffer, in);
+    while (count > 0 && (written = fwrite(buffer, 1, count, out.file) == count))
+        count = fread(buffer, 1, sizeof buffer, in);
     written = written && !ferror(in);
     fclose(in);
-    return __mFileOps_commit_replacement(out, destination, written);
+    return __mFileOps_commit_replacement(&out, written);
 }
 
 void __mFileOps_file_copy(const char* destination, const char* source)
@@ -258,19 +259,15 @@ void __mFileOps_get_pathname_path(char* out, const char* path)
 }
 
 static const char* const kTemporaryEnding = ".tmp";
-// Names a save tries for its temporary file, the process number alone first.
-constexpr int kTemporaryNames = 100;
 
-// target + "." + the process number + ".tmp", or, where that name is taken
-// (by a leftover, or by a save of a program with the same number in another
-// pid namespace), the number followed by "-" and a count.
-static std::vector<std::string> temporary_names(const std::string& target)
+// target + "." + the process number + "-" + a number drawn anew for each
+// name tried + ".tmp". The drawn number is what no leftover, no program of
+// the same number in another pid namespace and no other user can have taken
+// before; the process number tells whose save made the file.
+static std::string temporary_name(const std::string& target)
 {
-    const std::string stem = target + "." + std::to_string(os_process_id());
-    std::vector<std::string> names{stem + kTemporaryEnding};
-    for (int count = 1; count < kTemporaryNames; ++count)
-        names.push_back(stem + "-" + std::to_string(count) + kTemporaryEnding);
-    return names;
+    const uint64_t drawn = (os_random_number() >> 16) + 1;
+    return target + "." + std::to_string(os_process_id()) + "-" + std::to_string(drawn) + kTemporaryEnding;
 }
 
 // Whether text is a positive number written as to_string writes it.
@@ -281,7 +278,8 @@ static bool is_count(const std::string& text)
     return value != 0 && std::to_string(value) == text;
 }
 
-// Whether entry is the name of a temporary file made for the file called name.
+// Whether entry is the name of a temporary file made for the file called
+// name: one number, as earlier saves named them, or two joined by "-".
 static bool is_temporary_name(const std::string& entry, const std::string& name)
 {
     const size_t ending = strlen(kTemporaryEnding);
@@ -292,15 +290,6 @@ static bool is_temporary_name(const std::string& entry, const std::string& name)
     const size_t dash = middle.find('-');
     return dash == std::string::npos ? is_count(middle)
                                      : is_count(middle.substr(0, dash)) && is_count(middle.substr(dash + 1));
-}
-
-// The name of the temporary file open as file, made for target; empty when
-// none of its names names it.
-static std::string temporary_name_of(FILE* file, const std::string& target)
-{
-    for (const std::string& name : temporary_names(target))
-        if (os_names_file(name.c_str(), file)) return name;
-    return std::string();
 }
 
 // A kill in the middle of a save leaves its temporary file. A save holds the
@@ -346,72 +335,70 @@ static const char* refusal_of(OsFileKind kind)
 
 // A plain file, or nothing, is replaced by a temporary file; a device or a
 // pipe is written where it stands, since replacing it would break whatever
-// reads it. Null when nothing is opened, with the reason in *refusal or, when
-// that is null, in errno.
-static FILE* open_for_save(const std::string& path, const char** refusal)
+// reads it. False when nothing is opened, with the reason in *refusal or,
+// when that is null, in errno.
+static bool open_for_save(const std::string& path, FileReplacement* save, const char** refusal)
 {
     *refusal = nullptr;
-    std::string target;
-    if (!saved_file(path, &target)) return nullptr;
-    const OsFileKind kind = os_file_kind(target.c_str());
-    if ((*refusal = refusal_of(kind))) return nullptr;
+    *save = FileReplacement();
+    save->path = path;
+    if (!saved_file(path, &save->target)) return false;
+    const OsFileKind kind = os_file_kind(save->target.c_str());
+    if ((*refusal = refusal_of(kind))) return false;
     if (kind == OsFileKind::character_device || kind == OsFileKind::pipe) {
-        FILE* file = os_open_in_place(target.c_str());
-        if (!file && errno == ENXIO && kind == OsFileKind::pipe) *refusal = "Is a named pipe with no reader";
-        return file;
+        save->file = os_open_in_place(save->target.c_str());
+        if (!save->file && errno == ENXIO && kind == OsFileKind::pipe) *refusal = "Is a named pipe with no reader";
+        return save->file != nullptr;
     }
-    remove_leftover_temporaries(target);
-    return os_create_locked(temporary_names(target), target.c_str());
+    remove_leftover_temporaries(save->target);
+    const std::string& target = save->target;
+    save->file = os_create_locked([&] { return temporary_name(target); }, target.c_str(), &save->temporary);
+    return save->file != nullptr;
 }
 
-FILE* __mFileOps_open_replacement(const std::string& path)
+bool __mFileOps_open_replacement(const std::string& path, FileReplacement* save)
 {
     const char* refusal = nullptr;
-    FILE* file = open_for_save(path, &refusal);
-    if (!file) report_unopened(path.c_str(), refusal);
-    return file;
+    if (open_for_save(path, save, &refusal)) return true;
+    report_unopened(path.c_str(), refusal);
+    return false;
 }
 
-// A temporary file is put on the disk and renamed over the file it replaces;
-// what is written in place has only its stream to flush.
-static int finish_save(FILE* file, const std::string& path)
+// A temporary file is put on the disk and renamed over the file it replaces,
+// so long as path still leads there; what is written in place has only its
+// stream to flush. Closing the temporary file frees its lock, so it is
+// renamed before: a save never leaves it open to another save's clean-up.
+static int finish_save(const FileReplacement& save)
 {
-    if (os_written_in_place(file)) return fflush(file) == 0 ? 0 : errno;
+    if (save.temporary.empty()) return fflush(save.file) == 0 ? 0 : errno;
+    if (!os_flush_to_disk(save.file)) return errno;
     std::string target;
-    if (!saved_file(path, &target)) return errno;
-    int failure = os_flush_to_disk(file) ? 0 : errno;
-    // Closing the temporary file frees its lock, so it is renamed or removed
-    // first: a save never leaves it open to another save's clean-up.
-    const std::string temporary = temporary_name_of(file, target);
-    if (!failure && temporary.empty()) failure = ENOENT;
-    if (!failure && rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
-    if (failure && !temporary.empty()) remove(temporary.c_str());
-    return failure;
+    if (!saved_file(save.path, &target)) return errno;
+    if (target != save.target) return ENOENT;
+    return rename(save.temporary.c_str(), save.target.c_str()) == 0 ? 0 : errno;
 }
 
-static void discard_save(FILE* file, const std::string& path)
+// The save's own temporary file goes, while it still holds the name.
+static void discard_temporary(const FileReplacement& save)
 {
-    std::string target;
-    if (os_written_in_place(file) || !saved_file(path, &target)) return;
-    const std::string temporary = temporary_name_of(file, target);
-    if (!temporary.empty()) remove(temporary.c_str());
+    if (!save.temporary.empty() && os_names_file(save.temporary.c_str(), save.file)) remove(save.temporary.c_str());
 }
 
-bool __mFileOps_commit_replacement(FILE* file, const std::string& path, bool written)
+bool __mFileOps_commit_replacement(FileReplacement* save, bool written)
 {
-    int failure = written && !ferror(file) ? 0 : (errno ? errno : EIO);
-    if (failure)
-        discard_save(file, path);
-    else
-        failure = finish_save(file, path);
-    if (fclose(file) != 0 && !failure) failure = errno;
+    int failure = written && !ferror(save->file) ? 0 : (errno ? errno : EIO);
+    if (!failure) failure = finish_save(*save);
+    if (failure) discard_temporary(*save);
+    if (fclose(save->file) != 0 && !failure) failure = errno;
+    save->file = nullptr;
     if (!failure) return true;
-    printf("ERROR: %s%s (%s)\n", "Couldn't write file ", path.c_str(), strerror(failure));
+    printf("ERROR: %s%s (%s)\n", "Couldn't write file ", save->path.c_str(), strerror(failure));
     return false;
 }
 
 bool __mFileOps_replace_file(const std::string& path, const void* bytes, size_t size)
 {
-    FILE* file = __mFileOps_open_replacement(path);
-    return file && __mFileOps_commit_replacement(file, path, fwrite(bytes, 1, size, file) == size);
+    FileReplacement save;
+    return __mFileOps_open_replacement(path, &save) &&
+           __mFileOps_commit_replacement(&save, fwrite(bytes, 1, size, save.file) == size);
 }

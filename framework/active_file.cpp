@@ -13,22 +13,20 @@ static void active_error(const char* message)
 
 // A file open for writing is written beside its path and put in place only
 // when it closes whole, so a failed write never costs the file it replaces.
-static std::string replaced_path;
+static FileReplacement replacing;
 
 static void open_for_replacing(modFileOperations* files, const std::string& path)
 {
-    files->active_file = __mFileOps_open_replacement(path);
-    if (files->active_file) replaced_path = path;
+    if (__mFileOps_open_replacement(path, &replacing)) files->active_file = replacing.file;
 }
 
 static void finish_active(modFileOperations* files)
 {
-    if (replaced_path.empty())
-        __mFileOps_close(files->active_file);
+    if (replacing.file)
+        __mFileOps_commit_replacement(&replacing, true);
     else
-        __mFileOps_commit_replacement(files->active_file, replaced_path, true);
+        __mFileOps_close(files->active_file);
     files->active_file = nullptr;
-    replaced_path.clear();
 }
 
 static void open_active(modFileOperations* files, const std::string& path, bool writing)

@@ -66,8 +66,9 @@ bool ctMeshSet::export_model(const std::string& path) const
         printf("WARNING: %s%s\n", "skipping export - only supports jmf format ", path.c_str());
         return false;
     }
-    FILE* file = __mFileOps_open_replacement(path);
-    return file && __mFileOps_commit_replacement(file, path, write_jmf(file, meshes));
+    FileReplacement save;
+    return __mFileOps_open_replacement(path, &save) &&
+           __mFileOps_commit_replacement(&save, write_jmf(save.file, meshes));
 }
 
 ctMesh* ctMeshSet::find_mesh(const std::string& name) const

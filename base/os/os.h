@@ -3,7 +3,9 @@
 // Everything platform-specific stays behind these functions.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,19 +44,27 @@ unsigned long os_process_id();
 // the path its chain of links ends at (which need not exist yet). False, with
 // errno set, for a chain that cannot be followed to its end.
 bool os_link_destination(const std::string& path, std::string* destination);
-// Creates the first of names that is free for writing, as a new file in
-// their folder, never through a symbolic link nor over anything already
-// there, locked until it is closed. It is made
-// without a name where the file system allows, and named only once it is
-// locked and has the rights of the file at original (its owner and group
-// where this process may give them, its read, write and execute bits, never
-// a set-id or sticky bit, and its access ACL), or what a plain create there
-// gives when there is none; until then nobody but its maker may open it, and
-// nobody may read or write it who could not read or write the old one. A
-// lock someone else takes on it first is waited for a second at most; a
-// file system without locks leaves it unlocked. Null, with errno set, when
-// it cannot be made or locked (EEXIST when every name is taken).
-FILE* os_create_locked(const std::vector<std::string>& names, const char* original);
+// A number drawn from the system's source of randomness, which no other
+// program can foresee.
+uint64_t os_random_number();
+// How many names a maker of new files tries before it gives up with EEXIST.
+constexpr int kNameTries = 100;
+// Creates a new file under a name that next_name makes, in that name's
+// folder (each call may make another name; one already taken is passed
+// over), never through a symbolic link nor over anything already there,
+// locked until it is closed; *made is the name it has. It is made without a
+// name where the file system allows, and named only once it is locked and
+// has the rights of the file at original (its owner and group where this
+// process may give them, its read, write and execute bits, never a set-id or
+// sticky bit, and its access ACL), or what a plain create there gives when
+// there is none. Until then nobody but its maker may open it, or, where it
+// must be made under its name, nobody but its maker's user; and nobody may
+// read or write it who could not read or write the old one. A lock someone
+// else takes on it first is waited for a second at most; a file system
+// without locks leaves it unlocked. Null, with errno set, when it cannot be
+// made or locked (EEXIST when every name tried was taken), or when the old
+// file's rights cannot be read.
+FILE* os_create_locked(const std::function<std::string()>& next_name, const char* original, std::string* made);
 // Whether path names the file open as file.
 bool os_names_file(const char* path, FILE* file);
 // Removes the plain file at path unless a program may still be writing it,
@@ -70,5 +80,3 @@ OsFileKind os_file_kind(const char* path);
 // stands, never waiting: null, with errno set, for a pipe with no reader
 // (ENXIO) or anything else found there.
 FILE* os_open_in_place(const char* path);
-// Whether file was opened by os_open_in_place.
-bool os_written_in_place(FILE* file);

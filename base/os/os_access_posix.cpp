@@ -1,24 +1,26 @@
 #include "base/os/os_access.h"
 
+#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
-#include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/os/os.h"
 
 static const char* const kAccessAcl = "system.posix_acl_access";
-static const char* const kDefaultAcl = "system.posix_acl_default";
 
-// An ACL as the system keeps it in those attributes: a version word, then a
+// An ACL as the system keeps it in that attribute: a version word, then a
 // tag, the permission bits and an id for each entry.
 constexpr uint32_t kAclVersion = 2;
 constexpr size_t kAclHeaderBytes = 4;
 constexpr size_t kAclEntryBytes = 8;
-enum AclTag : uint16_t { kUserObject = 0x01, kNamedUser = 0x02, kGroupObject = 0x04, kNamedGroup = 0x08, kMask = 0x10, kOther = 0x20 };
+enum AclTag : uint16_t { kNamedUser = 0x02, kGroupObject = 0x04, kNamedGroup = 0x08, kMask = 0x10, kOther = 0x20 };
 
 struct AclEntry {
     uint16_t tag;
@@ -28,13 +30,18 @@ struct AclEntry {
 
 enum class AclRead { none, read, unknown };
 
-static AclRead read_acl(const char* path, const char* kind, std::vector<uint8_t>* bytes)
+// The access ACL of the file at path; unknown keeps in errno why it failed.
+static AclRead read_acl(const char* path, std::vector<uint8_t>* bytes)
 {
-    const ssize_t size = getxattr(path, kind, nullptr, 0);
+    bytes->clear();
+    const ssize_t size = getxattr(path, kAccessAcl, nullptr, 0);
     if (size < 0) return errno == ENODATA || errno == ENOTSUP ? AclRead::none : AclRead::unknown;
     bytes->resize(size_t(size));
-    const ssize_t read = getxattr(path, kind, bytes->data(), bytes->size());
-    if (read < 0) return errno == ENODATA ? AclRead::none : AclRead::unknown;
+    const ssize_t read = getxattr(path, kAccessAcl, bytes->data(), bytes->size());
+    if (read < 0) {
+        bytes->clear();
+        return errno == ENODATA ? AclRead::none : AclRead::unknown;
+    }
     bytes->resize(size_t(read));
     return AclRead::read;
 }
@@ -49,29 +56,18 @@ static bool parse_acl(const std::vector<uint8_t>& bytes, std::vector<AclEntry>* 
     return true;
 }
 
-static std::vector<uint8_t> acl_bytes(const std::vector<AclEntry>& entries)
+// The least that anyone but the owner could do with the file, as one read,
+// write and execute triple: the group's, the others', and with an ACL each
+// named user's and group's as its mask lets them. Nothing when the ACL is
+// unknown.
+static mode_t least_beside_owner(const OsRights& rights)
 {
-    std::vector<uint8_t> bytes;
-    ByteWriter out(bytes);
-    out.u32(kAclVersion);
-    for (const AclEntry& entry : entries) {
-        out.u16(entry.tag);
-        out.u16(entry.bits);
-        out.u32(entry.id);
-    }
-    return bytes;
-}
-
-// The least that anyone but the owner could do with the old file, as one
-// read, write and execute triple: the group's, the others', and with an ACL
-// each named user's and group's as its mask lets them. Nothing when the ACL
-// cannot be read.
-static mode_t least_beside_owner(const struct stat& old, AclRead found, const std::vector<uint8_t>& acl)
-{
-    mode_t least = old.st_mode & (old.st_mode >> 3) & 07;
-    if (found == AclRead::none) return least;
+    const mode_t mode = rights.status.st_mode;
+    mode_t least = mode & (mode >> 3) & 07;
+    if (!rights.acl_known) return 0;
+    if (rights.acl.empty()) return least;
     std::vector<AclEntry> entries;
-    if (found == AclRead::unknown || !parse_acl(acl, &entries)) return 0;
+    if (!parse_acl(rights.acl, &entries)) return 0;
     mode_t mask = 07;
     for (const AclEntry& entry : entries)
         if (entry.tag == kMask) mask = entry.bits & 07;
@@ -83,12 +79,12 @@ static mode_t least_beside_owner(const struct stat& old, AclRead found, const st
     return least;
 }
 
-// The old file's owner and group where this process may give them; false
-// when the new file has a group the old one did not have.
-static bool carry_owner_and_group(int descriptor, const struct stat& old)
+// The owner and group where this process may give them; false when the new
+// file has a group the other did not have.
+static bool carry_owner_and_group(int descriptor, const struct stat& status)
 {
-    if (fchown(descriptor, old.st_uid, old.st_gid) == 0) return true;
-    return fchown(descriptor, uid_t(-1), old.st_gid) == 0;
+    if (fchown(descriptor, status.st_uid, status.st_gid) == 0) return true;
+    return fchown(descriptor, uid_t(-1), status.st_gid) == 0;
 }
 
 // The bits are given, or the file keeps bits its owner can read and write: a
@@ -106,59 +102,78 @@ static bool give_bits(int descriptor, mode_t bits)
 // The ACL goes on before the bits: setting it gives the file its final bits
 // at once, while bits given first would open the file for a moment to a
 // group that the ACL's entries keep out.
-bool os_give_rights_of_old_file(int descriptor, const char* original, const struct stat& old)
+bool os_give_rights(int descriptor, const OsRights& rights)
 {
-    std::vector<uint8_t> acl;
-    const AclRead found = read_acl(original, kAccessAcl, &acl);
-    // An ACL the folder's default gave the new file is none of the old one's.
+    // An ACL the folder's default gave the new file is none of the other's.
     fremovexattr(descriptor, kAccessAcl);
-    const bool group_kept = carry_owner_and_group(descriptor, old);
-    const bool acl_kept = found == AclRead::none ||
-                          (found == AclRead::read && group_kept && fsetxattr(descriptor, kAccessAcl, acl.data(), acl.size(), 0) == 0);
-    if (group_kept && acl_kept) return give_bits(descriptor, old.st_mode & 0777);
-    const mode_t least = least_beside_owner(old, found, acl);
-    return give_bits(descriptor, (old.st_mode & 0700) | (least << 3) | least);
+    const bool group_kept = carry_owner_and_group(descriptor, rights.status);
+    const bool acl_kept =
+        rights.acl_known &&
+        (rights.acl.empty() ||
+         (group_kept && fsetxattr(descriptor, kAccessAcl, rights.acl.data(), rights.acl.size(), 0) == 0));
+    if (group_kept && acl_kept) return give_bits(descriptor, rights.status.st_mode & 0777);
+    const mode_t least = least_beside_owner(rights);
+    return give_bits(descriptor, (rights.status.st_mode & 0700) | (least << 3) | least);
 }
 
-// A create asks for read and write for all; the default ACL's entries for
-// the owner, for others and its mask (or the group, without a mask) keep no
-// more of them.
-static void mask_as_a_create_does(std::vector<AclEntry>* entries)
+// The ACL is read through /proc, where the descriptor leads to the very file
+// it holds whatever has been renamed over its name since; without /proc, by
+// its name.
+bool os_read_rights_of_open_file(int descriptor, const char* path, OsRights* rights)
 {
-    bool has_mask = false;
-    for (const AclEntry& entry : *entries) has_mask = has_mask || entry.tag == kMask;
-    const uint16_t masked = has_mask ? kMask : kGroupObject;
-    for (AclEntry& entry : *entries)
-        if (entry.tag == kUserObject || entry.tag == kOther || entry.tag == masked) entry.bits &= 06;
+    if (fstat(descriptor, &rights->status) != 0) return false;
+    const std::string opened = "/proc/self/fd/" + std::to_string(descriptor);
+    const char* by = access("/proc/self/fd", F_OK) == 0 ? opened.c_str() : path;
+    const AclRead found = read_acl(by, &rights->acl);
+    rights->acl_known = found != AclRead::unknown;
+    return rights->acl_known || errno != ENOENT;
 }
 
-// Read from the system's account of this process: setting the mask to learn
-// it would change it for every thread for that moment.
-static bool read_umask(mode_t* mask)
+static bool listed_in_its_folder(const std::string& path)
 {
-    FILE* status = fopen("/proc/self/status", "re");
-    if (!status) return false;
-    char line[256];
-    unsigned value = 0;
-    bool found = false;
-    while (!found && fgets(line, sizeof line, status)) found = sscanf(line, "Umask: %o", &value) == 1;
-    fclose(status);
-    *mask = mode_t(value) & 0777;
-    return found;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::vector<OsDirectoryEntry> entries;
+    if (!os_list_directory(folder.c_str(), entries)) return false;
+    for (const OsDirectoryEntry& entry : entries)
+        if (entry.name == name) return true;
+    return false;
 }
 
-void os_give_rights_of_new_file(int descriptor, const std::string& folder)
+// One look at the file at path, from one opening of it that reads nothing
+// (O_PATH); again when the name or the file it led to was gone a moment.
+enum class Look { none, read, unreadable, again };
+
+static Look look_at_old_file(const char* path, OsRights* rights)
 {
-    std::vector<uint8_t> inherited;
-    const AclRead found = read_acl(folder.c_str(), kDefaultAcl, &inherited);
-    if (found == AclRead::read) {
-        std::vector<AclEntry> entries;
-        if (!parse_acl(inherited, &entries)) return;
-        mask_as_a_create_does(&entries);
-        const std::vector<uint8_t> acl = acl_bytes(entries);
-        fsetxattr(descriptor, kAccessAcl, acl.data(), acl.size(), 0);
-        return;
+    const int descriptor = open(path, O_PATH | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno != ENOENT) return Look::unreadable;
+        return listed_in_its_folder(path) ? Look::again : Look::none;
     }
-    mode_t mask = 0;
-    if (found == AclRead::none && read_umask(&mask)) fchmod(descriptor, 0666 & ~mask);
+    const bool read = os_read_rights_of_open_file(descriptor, path, rights);
+    const int reason = errno;
+    close(descriptor);
+    errno = reason;
+    if (read) return Look::read;
+    return reason == ENOENT ? Look::again : Look::unreadable;
+}
+
+OsOldFile os_read_rights_of_old_file(const char* path, OsRights* rights)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        switch (look_at_old_file(path, rights)) {
+        case Look::none: return OsOldFile::none;
+        case Look::read: return OsOldFile::read;
+        case Look::unreadable: return OsOldFile::unreadable;
+        case Look::again: break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            errno = ENOENT;
+            return OsOldFile::unreadable;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

@@ -4,13 +4,16 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 
 // What the last failed open or lookup said; dlerror forgets its text once
@@ -136,6 +139,23 @@ unsigned long os_process_id()
     return static_cast<unsigned long>(getpid());
 }
 
+// Where the system refuses its generator (an old kernel, a strict container
+// filter), its device serves; with neither, the clock and a count still give
+// each call a number of its own.
+uint64_t os_random_number()
+{
+    uint64_t number = 0;
+    if (getrandom(&number, sizeof number, GRND_NONBLOCK) == ssize_t(sizeof number)) return number;
+    const int device = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    const bool read_whole = device >= 0 && read(device, &number, sizeof number) == ssize_t(sizeof number);
+    if (device >= 0) close(device);
+    if (read_whole) return number;
+    static std::atomic<uint64_t> count{0};
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (uint64_t(now.tv_sec) * 1000000007u) ^ uint64_t(now.tv_nsec) ^ (++count << 40);
+}
+
 // As many links as the system itself follows in one path.
 constexpr int kMostLinksFollowed = 40;
 
@@ -204,10 +224,4 @@ FILE* os_open_in_place(const char* path)
     FILE* file = fdopen(descriptor, "wb");
     if (!file) close_keeping_errno(descriptor);
     return file;
-}
-
-bool os_written_in_place(FILE* file)
-{
-    struct stat info;
-    return fstat(fileno(file), &info) == 0 && is_written_in_place(info);
 }

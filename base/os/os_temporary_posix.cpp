@@ -1,6 +1,7 @@
-// A save's temporary file: made so that nobody but its maker can open it
-// before it is locked and has its rights, and removed by a later save only
-// once nobody can still be writing it.
+// A save's temporary file: made so that nobody but its maker's user can open
+// it before it is locked and has its rights (nobody but its maker, where it
+// can be made without a name), and removed by a later save only once nobody
+// can still be writing it.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -42,13 +43,13 @@ static void discard_created(const std::string& path, int descriptor)
     errno = reason;
 }
 
-// Nobody but a process of the super-user's can reach a save's temporary file
-// before it is locked, and a clean-up holds a lock only for a moment, so a
-// lock held by someone else is waited for a second by the clock at most. A
-// file system that has no locks (ENOLCK, EOPNOTSUPP, ENOSYS...) leaves the
-// file unlocked and the save goes on: no other save can take it for a
-// leftover, as none can lock it either. False, with errno set, when the lock
-// stays held.
+// Nobody but a process of the super-user's can reach a save's unnamed
+// temporary file before it is locked. A named one, its maker's user alone
+// may open, and a clean-up holds a lock only for a moment. So a lock held by
+// someone else is waited for a second by the clock at most. A file system
+// that has no locks (ENOLCK, EOPNOTSUPP, ENOSYS...) leaves the file unlocked
+// and the save goes on: no other save can take it for a leftover, as none
+// can lock it either. False, with errno set, when the lock stays held.
 static bool lock_within_a_second(int descriptor)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
@@ -70,20 +71,42 @@ static std::string folder_of(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Gives the file made at path its rights: the old file's, or a new file's.
-static bool give_rights(int descriptor, const std::string& path, const char* original, const struct stat* old)
+// What a plain create gives in the names' folder, from a file made so under
+// a free name and removed at once: the file system alone knows how it weighs
+// the umask against the folder's default ACL (through FUSE the umask comes
+// first, on others a default ACL leaves it out). False when no such file
+// could be made or looked at.
+static bool rights_of_a_plain_create(const std::function<std::string()>& next_name, OsRights* rights)
 {
-    if (old) return os_give_rights_of_old_file(descriptor, original, *old);
-    os_give_rights_of_new_file(descriptor, folder_of(path));
-    return true;
+    for (int tries = 0; tries < kNameTries; ++tries) {
+        const std::string name = next_name();
+        const int made = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (made < 0 && errno == EEXIST) continue;
+        if (made < 0) return false;
+        const bool read = os_read_rights_of_open_file(made, name.c_str(), rights);
+        discard_created(name, made);
+        return read;
+    }
+    return false;
 }
 
-// Names the unnamed file by the first of names that is free; false, with
-// errno set (EEXIST when every name is taken), when none can be given.
-static bool link_at_a_free_name(int descriptor, const std::vector<std::string>& names, std::string* made)
+// Gives the file made under a name its rights: the old file's, or what a
+// plain create there gives; where that cannot be learnt, it stays its
+// owner's alone.
+static bool give_rights(int descriptor, const OsRights* old, const std::function<std::string()>& next_name)
+{
+    if (old) return os_give_rights(descriptor, *old);
+    OsRights plain;
+    return !rights_of_a_plain_create(next_name, &plain) || os_give_rights(descriptor, plain);
+}
+
+// Names the unnamed file by the first name that is free; false, with errno
+// set (EEXIST when every name tried was taken), when none can be given.
+static bool link_at_a_free_name(int descriptor, const std::function<std::string()>& next_name, std::string* made)
 {
     const std::string opened = "/proc/self/fd/" + std::to_string(descriptor);
-    for (const std::string& name : names) {
+    for (int tries = 0; tries < kNameTries; ++tries) {
+        const std::string name = next_name();
         if (linkat(AT_FDCWD, opened.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             *made = name;
             return true;
@@ -93,35 +116,35 @@ static bool link_at_a_free_name(int descriptor, const std::vector<std::string>& 
     return false;
 }
 
-// The file is made unnamed in the names' folder and named only once it is
-// locked and has its rights. With no old file it is made as any new file
-// there, with the folder's default ACL or the umask, which nobody can see
-// before it has a name. -1, with errno set, on failure; *named_instead when
-// the failure was the unnamed file's alone (no such files on this file
-// system, or no /proc to name one by).
-static int create_unnamed(const std::vector<std::string>& names, const char* original, const struct stat* old,
-                          std::string* made, bool* named_instead)
+// The file is made unnamed in the folder and named only once it is locked
+// and has its rights. With no old file it is made as any new file there,
+// with the folder's default ACL or the umask, which nobody can see before it
+// has a name. -1, with errno set, on failure; *named_instead when the
+// failure was the unnamed file's alone (no such files on this file system,
+// or no /proc to name one by).
+static int create_unnamed(const std::string& folder, const std::function<std::string()>& next_name,
+                          const OsRights* old, std::string* made, bool* named_instead)
 {
-    const int descriptor = open(folder_of(names.front()).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, old ? 0600 : 0666);
+    const int descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, old ? 0600 : 0666);
     *named_instead = descriptor < 0;
     if (descriptor < 0) return -1;
-    if (lock_within_a_second(descriptor) && (!old || os_give_rights_of_old_file(descriptor, original, *old))) {
-        if (link_at_a_free_name(descriptor, names, made)) return descriptor;
+    if (lock_within_a_second(descriptor) && (!old || os_give_rights(descriptor, *old))) {
+        if (link_at_a_free_name(descriptor, next_name, made)) return descriptor;
         *named_instead = errno != EEXIST;
     }
     discard_created(*made, descriptor);
     return -1;
 }
 
-// Where there are no unnamed files: the file is made under the first free
-// name, its owner's alone, locked, and given its rights only then. Another
-// save's clean-up leaves a file so new alone; should it have been stopped so
-// long that one took it for a leftover all the same, the name no longer
-// names it once it is locked, and another is made.
-static int create_named(const std::vector<std::string>& names, const char* original, const struct stat* old,
-                        std::string* made)
+// Where there are no unnamed files: the file is made under a free name, its
+// owner's alone, locked, and given its rights only then. Another save's
+// clean-up leaves a file so new alone; should it have been stopped so long
+// that one took it for a leftover all the same, the name no longer names it
+// once it is locked, and another is made.
+static int create_named(const std::function<std::string()>& next_name, const OsRights* old, std::string* made)
 {
-    for (const std::string& name : names) {
+    for (int tries = 0; tries < kNameTries; ++tries) {
+        const std::string name = next_name();
         const int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor < 0 && errno == EEXIST) continue;
         if (descriptor < 0) return -1;
@@ -133,7 +156,7 @@ static int create_named(const std::vector<std::string>& names, const char* origi
             close(descriptor);
             continue;
         }
-        if (!give_rights(descriptor, name, original, old)) {
+        if (!give_rights(descriptor, old, next_name)) {
             discard_created(name, descriptor);
             return -1;
         }
@@ -144,17 +167,22 @@ static int create_named(const std::vector<std::string>& names, const char* origi
     return -1;
 }
 
-FILE* os_create_locked(const std::vector<std::string>& names, const char* original)
+FILE* os_create_locked(const std::function<std::string()>& next_name, const char* original, std::string* made)
 {
-    std::string made;
-    struct stat status;
-    const struct stat* old = stat(original, &status) == 0 ? &status : nullptr;
+    OsRights rights;
+    const OsOldFile old = os_read_rights_of_old_file(original, &rights);
+    if (old == OsOldFile::unreadable) return nullptr;
+    const OsRights* old_rights = old == OsOldFile::read ? &rights : nullptr;
+    made->clear();
     bool named_instead = false;
-    int descriptor = create_unnamed(names, original, old, &made, &named_instead);
-    if (descriptor < 0 && named_instead) descriptor = create_named(names, original, old, &made);
+    int descriptor = create_unnamed(folder_of(original), next_name, old_rights, made, &named_instead);
+    if (descriptor < 0 && named_instead) descriptor = create_named(next_name, old_rights, made);
     if (descriptor < 0) return nullptr;
     FILE* file = fdopen(descriptor, "wb");
-    if (!file) discard_created(made, descriptor);
+    if (!file) {
+        discard_created(*made, descriptor);
+        made->clear();
+    }
     return file;
 }
 

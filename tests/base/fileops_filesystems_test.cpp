@@ -1,10 +1,13 @@
 // Saves on file systems unlike the one the tests run on. This program
 // answers some of the calls that keelcore makes as such a file system would:
 // without unnamed files, without locks, without modes (every file shows all
-// bits), refusing new bits, or slow to lock a file or to change its owner,
-// bits or ACL; every other call goes on to the system. It counts what it
-// refused and what it made instead, so each test shows that the way it
-// means to test ran. And it saves on a real exFAT file system through FUSE.
+// bits), refusing new bits, slow to lock a file or to change its owner, bits
+// or ACL, or, as file systems through FUSE do, losing a name for a moment
+// while another program renames over it and giving the umask its say before
+// a folder's default ACL; every other call goes on to the system. It counts
+// what it refused and what it made instead, so each test shows that the way
+// it means to test ran. And it saves on real exFAT and bindfs file systems
+// through FUSE.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/loop.h>
@@ -21,11 +24,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "tests/base/save_support.h"
@@ -41,6 +48,16 @@ struct Answers {
     bool bits_given = true;
     bool late_locks = false;
     bool late_rights = false;
+    // A look at a name that is no temporary file's finds nothing one time in
+    // four, and so does a look at a file opened by such a name to be looked
+    // at (O_PATH), as if another program had just renamed over it.
+    bool names_vanish = false;
+    // A create takes the umask's bits away before the folder's default ACL
+    // is applied.
+    bool umask_first = false;
+    // The first lock each process takes of a file it writes waits until the
+    // test lets it go.
+    bool first_lock_held = false;
 };
 
 Answers answers;
@@ -50,6 +67,10 @@ Answers answers;
 struct Counts {
     std::atomic<int> unnamed_refused;
     std::atomic<int> named_temporaries;
+    std::atomic<int> vanished;
+    std::atomic<int> umasked;
+    std::atomic<bool> lock_held;
+    std::atomic<bool> lock_let_go;
 };
 
 Counts* shared_counts()
@@ -84,6 +105,69 @@ void late_if_asked()
     if (answers.late_rights) usleep(kLate);
 }
 
+// What the descriptor's /proc entry names; empty when it names nothing.
+std::string name_of_descriptor(int descriptor)
+{
+    const std::string entry = "/proc/self/fd/" + std::to_string(descriptor);
+    char name[4096];
+    const ssize_t length = syscall(SYS_readlinkat, AT_FDCWD, entry.c_str(), name, sizeof name);
+    return length > 0 ? std::string(name, size_t(length)) : std::string();
+}
+
+// Whether a look at path finds nothing this time. A look through /proc at an
+// open file is a look at the file's name; temporary files are never renamed
+// over, so their names never vanish.
+bool vanishes(const char* path)
+{
+    if (!answers.names_vanish) return false;
+    std::string name = path;
+    if (name.rfind("/proc/self/fd/", 0) == 0) name = name_of_descriptor(atoi(path + strlen("/proc/self/fd/")));
+    if (name.empty() || ends_in_tmp(name.c_str())) return false;
+    // Each look's number, mixed as splitmix64 mixes, decides.
+    static std::atomic<uint64_t> looks{0};
+    uint64_t mixed = (++looks + (uint64_t(getpid()) << 32)) * 0x9E3779B97F4A7C15ull;
+    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
+    if ((mixed ^ (mixed >> 31)) % 4 != 0) return false;
+    ++shared_counts()->vanished;
+    errno = ENOENT;
+    return true;
+}
+
+bool looked_at_only(int descriptor)
+{
+    const int flags = fcntl(descriptor, F_GETFL);
+    return flags >= 0 && (flags & O_PATH) != 0;
+}
+
+mode_t current_umask()
+{
+    FILE* status = fopen("/proc/self/status", "re");
+    unsigned mask = 0;
+    char line[256];
+    while (status && fgets(line, sizeof line, status) && sscanf(line, "Umask: %o", &mask) != 1) {
+    }
+    if (status) fclose(status);
+    return mode_t(mask);
+}
+
+mode_t as_a_create_gives(mode_t mode)
+{
+    if (!answers.umask_first) return mode;
+    ++shared_counts()->umasked;
+    return mode & ~current_umask();
+}
+
+void hold_first_lock_if_asked(int descriptor)
+{
+    static bool held_once = false;
+    if (!answers.first_lock_held || held_once || !open_for_writing(descriptor)) return;
+    held_once = true;
+    shared_counts()->lock_held = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!shared_counts()->lock_let_go && std::chrono::steady_clock::now() < until) usleep(1000);
+}
+
 }  // namespace
 
 extern "C" int open(const char* path, int flags, ...)
@@ -100,6 +184,8 @@ extern "C" int open(const char* path, int flags, ...)
         errno = EOPNOTSUPP;
         return -1;
     }
+    if ((flags & O_PATH) && vanishes(path)) return -1;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) mode = as_a_create_gives(mode);
     const int descriptor = int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
     if (descriptor >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && ends_in_tmp(path))
         ++shared_counts()->named_temporaries;
@@ -113,22 +199,34 @@ extern "C" int flock(int descriptor, int operation)
         return -1;
     }
     if (answers.late_locks && open_for_writing(descriptor)) usleep(kLate);
+    hold_first_lock_if_asked(descriptor);
     return int(syscall(SYS_flock, descriptor, operation));
 }
 
 extern "C" int fstat(int descriptor, struct stat* info)
 {
+    if (answers.names_vanish && looked_at_only(descriptor) &&
+        vanishes(("/proc/self/fd/" + std::to_string(descriptor)).c_str()))
+        return -1;
     return with_every_bit(int(syscall(SYS_fstat, descriptor, info)), info);
 }
 
 extern "C" int stat(const char* path, struct stat* info)
 {
+    if (vanishes(path)) return -1;
     return with_every_bit(int(syscall(SYS_newfstatat, AT_FDCWD, path, info, 0)), info);
 }
 
 extern "C" int lstat(const char* path, struct stat* info)
 {
+    if (vanishes(path)) return -1;
     return with_every_bit(int(syscall(SYS_newfstatat, AT_FDCWD, path, info, AT_SYMLINK_NOFOLLOW)), info);
+}
+
+extern "C" ssize_t getxattr(const char* path, const char* name, void* value, size_t size)
+{
+    if (vanishes(path)) return -1;
+    return syscall(SYS_getxattr, path, name, value, size);
 }
 
 extern "C" int fchmod(int descriptor, mode_t bits)
@@ -168,15 +266,28 @@ public:
     explicit Answering(const Answers& asked)
     {
         answers = asked;
-        shared_counts()->unnamed_refused = 0;
-        shared_counts()->named_temporaries = 0;
+        Counts* counts = shared_counts();
+        counts->unnamed_refused = 0;
+        counts->named_temporaries = 0;
+        counts->vanished = 0;
+        counts->umasked = 0;
+        counts->lock_held = false;
+        counts->lock_let_go = false;
     }
-    ~Answering() { answers = Answers(); }
+    ~Answering()
+    {
+        answers = Answers();
+        shared_counts()->lock_let_go = true;
+    }
     Answering(const Answering&) = delete;
     Answering& operator=(const Answering&) = delete;
 
     int unnamed_refused() const { return shared_counts()->unnamed_refused; }
     int named_temporaries() const { return shared_counts()->named_temporaries; }
+    int vanished() const { return shared_counts()->vanished; }
+    int umasked() const { return shared_counts()->umasked; }
+    bool lock_held() const { return shared_counts()->lock_held; }
+    void let_lock_go() { shared_counts()->lock_let_go = true; }
 };
 
 struct FileSystem {
@@ -483,6 +594,68 @@ std::string attach_loop_device(const std::string& image, int* held, std::string*
     return device;
 }
 
+// Gives this test process a mount namespace of its own, whose mounts go
+// when it ends; false, with the reason in *why, when it cannot have one.
+bool own_mount_namespace(std::string* why)
+{
+    if (unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) return true;
+    *why = std::string("no mount namespace of its own (") + strerror(errno) + ")";
+    return false;
+}
+
+// A FUSE file system's process, kept in the foreground as this test's child,
+// and the mount it makes: both end with the test, however it ends.
+class FuseDaemon {
+public:
+    FuseDaemon() = default;
+    ~FuseDaemon()
+    {
+        if (daemon <= 0) return;
+        umount2(mount_point.c_str(), MNT_DETACH);
+        kill(daemon, SIGTERM);
+        waitpid(daemon, nullptr, 0);
+    }
+    FuseDaemon(const FuseDaemon&) = delete;
+    FuseDaemon& operator=(const FuseDaemon&) = delete;
+
+    // Runs the program with its arguments and waits until it has mounted at
+    // folder; the reason in *why when it does not.
+    bool start(const std::vector<std::string>& command, const std::string& folder, std::string* why)
+    {
+        mount_point = folder;
+        daemon = fork_bound_to_test();
+        if (daemon == 0) {
+            const int nothing = open("/dev/null", O_WRONLY);
+            dup2(nothing, STDOUT_FILENO);
+            dup2(nothing, STDERR_FILENO);
+            std::vector<char*> arguments;
+            for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
+            arguments.push_back(nullptr);
+            execvp(arguments[0], arguments.data());
+            _exit(127);
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int status = 0;
+        while (!is_fuse_mount(mount_point)) {
+            if (waitpid(daemon, &status, WNOHANG) == daemon) {
+                daemon = -1;
+                *why = command[0] + " ended with " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+                return false;
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                *why = command[0] + " mounted nothing";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+private:
+    std::string mount_point;
+    pid_t daemon = -1;
+};
+
 // An exFAT file system in an image in folder, on a loop device, mounted
 // through FUSE in a mount namespace of this test's own. However the test
 // ends, nothing stays: its FUSE process ends with it, the namespace with
@@ -491,10 +664,7 @@ class ExfatMount {
 public:
     explicit ExfatMount(const ScratchFolder& folder) : mount_point(folder / "exfat")
     {
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            why = std::string("no mount namespace of its own (") + strerror(errno) + ")";
-            return;
-        }
+        if (!own_mount_namespace(&why)) return;
         const std::string image = folder / "exfat.img";
         write_file(image, "");
         make_folder(mount_point);
@@ -510,55 +680,47 @@ public:
         int held = -1;
         const std::string device = attach_loop_device(image, &held, &why);
         if (device.empty()) return;
-        // Held until the FUSE process holds it too.
-        start_fuse(device);
+        // Held until the FUSE process holds it too; its debugging keeps it in
+        // the foreground.
+        daemon.start({"mount.exfat-fuse", "-d", device, mount_point}, mount_point, &why);
         close(held);
     }
-    ~ExfatMount()
-    {
-        if (daemon <= 0) return;
-        umount2(mount_point.c_str(), MNT_DETACH);
-        kill(daemon, SIGTERM);
-        waitpid(daemon, nullptr, 0);
-    }
-    ExfatMount(const ExfatMount&) = delete;
-    ExfatMount& operator=(const ExfatMount&) = delete;
 
     bool mounted() const { return why.empty(); }
     const std::string& why_not() const { return why; }
     const std::string& folder() const { return mount_point; }
 
 private:
-    void start_fuse(const std::string& device)
+    const std::string mount_point;
+    std::string why;
+    FuseDaemon daemon;
+};
+
+// A folder of this file system seen through bindfs, in a mount namespace of
+// this test's own, with every answer about a name or a file asked of bindfs
+// anew (no cache): as there, a name can show nothing for a moment while
+// another program renames over it, and a create takes the umask's bits away
+// before the folder's default ACL applies.
+class BindfsMount {
+public:
+    explicit BindfsMount(const ScratchFolder& folder) : mount_point(folder / "bindfs")
     {
-        daemon = fork_bound_to_test();
-        if (daemon == 0) {
-            const int nothing = open("/dev/null", O_WRONLY);
-            dup2(nothing, STDOUT_FILENO);
-            dup2(nothing, STDERR_FILENO);
-            // Its debugging keeps it in the foreground, as this test's child.
-            execlp("mount.exfat-fuse", "mount.exfat-fuse", "-d", device.c_str(), mount_point.c_str(), nullptr);
-            _exit(127);
-        }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        int status = 0;
-        while (!is_fuse_mount(mount_point)) {
-            if (waitpid(daemon, &status, WNOHANG) == daemon) {
-                daemon = -1;
-                why = "mount.exfat-fuse ended with " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-                return;
-            }
-            if (std::chrono::steady_clock::now() >= until) {
-                why = "mount.exfat-fuse mounted nothing";
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        if (!own_mount_namespace(&why)) return;
+        const std::string backing = folder / "backing";
+        make_folder(backing);
+        make_folder(mount_point);
+        daemon.start({"bindfs", "-f", "-o", "attr_timeout=0,entry_timeout=0", backing, mount_point}, mount_point,
+                     &why);
     }
 
+    bool mounted() const { return why.empty(); }
+    const std::string& why_not() const { return why; }
+    const std::string& folder() const { return mount_point; }
+
+private:
     const std::string mount_point;
-    pid_t daemon = -1;
     std::string why;
+    FuseDaemon daemon;
 };
 
 }  // namespace
@@ -575,4 +737,253 @@ TEST(FileOpsOnExfat, SavesOfOneFileByManyProgramsLockingLateAllComplete)
     Answering answering(asked);
     expect_all_saves_complete(exfat.folder(), "zorblitRally.servers", 6, 300);
     EXPECT_GT(answering.named_temporaries(), 0);
+}
+
+namespace {
+
+// Where saves meet what file systems through FUSE do: the stand-in, with and
+// without unnamed files, and a real bindfs.
+struct ThroughFuse {
+    const char* name;
+    bool unnamed_files;
+    bool bindfs;
+};
+
+const ThroughFuse kThroughFuse[] = {
+    {"a stand in", true, false},
+    {"a stand in without unnamed files", false, false},
+    {"bindfs", true, true},
+};
+
+void PrintTo(const ThroughFuse& where, std::ostream* out)
+{
+    *out << where.name;
+}
+
+std::string through_fuse_name(const testing::TestParamInfo<ThroughFuse>& info)
+{
+    return test_name_of(info.param.name);
+}
+
+Answers answers_through(const ThroughFuse& where)
+{
+    Answers asked;
+    asked.unnamed_files = where.unnamed_files;
+    asked.umask_first = !where.bindfs;
+    return asked;
+}
+
+// The stand-in's names vanish only while programs save, so that what the
+// test itself looks at afterwards is there; each test shows that the
+// stand-in's way ran.
+class FileOpsThroughFuse : public ::testing::TestWithParam<ThroughFuse> {
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().bindfs) {
+            where = scratch.path();
+            return;
+        }
+        if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs the super-user";
+        bindfs = std::make_unique<BindfsMount>(scratch);
+        if (!bindfs->mounted()) GTEST_SKIP() << "this machine cannot mount bindfs: " << bindfs->why_not();
+        where = bindfs->folder();
+    }
+
+    void TearDown() override
+    {
+        if (IsSkipped() || GetParam().bindfs) return;
+        if (names_vanished) {
+            EXPECT_GT(answering.vanished(), 0) << "no name ever vanished";
+        }
+        if (umask_used) {
+            EXPECT_GT(answering.umasked(), 0) << "no create took the umask first";
+        }
+    }
+
+    // Programs that save the file called name at once, each saves times,
+    // all of whose saves complete.
+    void save_at_once(const std::string& name, int programs, int saves)
+    {
+        answers.names_vanish = !GetParam().bindfs;
+        names_vanished = answers.names_vanish;
+        expect_all_saves_complete(where, name, programs, saves);
+        answers.names_vanish = false;
+    }
+
+    Answering answering{answers_through(GetParam())};
+    ScratchFolder scratch;
+    std::unique_ptr<BindfsMount> bindfs;
+    std::string where;
+    bool names_vanished = false;
+    bool umask_used = false;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Saves, FileOpsThroughFuse, testing::ValuesIn(kThroughFuse), through_fuse_name);
+
+// A player shares the settings with one other user by an ACL (640, that user
+// r--, group and others nothing), and two programs save them at once: while
+// one renames its file over the name, the other never takes the moment the
+// name shows nothing for a file without an ACL, or for no file at all.
+TEST_P(FileOpsThroughFuse, AFilesAclAndModeOutlastManySavesByTwoProgramsAtOnce)
+{
+    const std::string path = where + "/zorblitrally.prf";
+    write_file(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const std::string acl = acl_bytes({{0x01, 6, kUndefined},
+                                       {0x02, 4, kOtherUser},
+                                       {0x04, 0, kUndefined},
+                                       {0x10, 4, kUndefined},
+                                       {0x20, 0, kUndefined}});
+    if (setxattr(path.c_str(), kAccessAcl, acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "this file system takes no ACL (" << strerror(errno) << ")";
+    const std::string set = access_acl(path);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        save_at_once("zorblitrally.prf", 2, 100);
+        EXPECT_EQ(access_acl(path), set);
+        EXPECT_EQ(permission_bits(path), "640");
+    }
+}
+
+// A private file saved by two programs at once, under a umask that would let
+// everyone read a new file: looked at every millisecond meanwhile, it never
+// shows more than its owner's bits.
+TEST_P(FileOpsThroughFuse, APrivateFileNeverShowsMoreBitsWhileTwoProgramsSaveIt)
+{
+    const std::string path = where + "/zorblitRally.servers";
+    write_file(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const mode_t previous = umask(022);
+    std::atomic<bool> saving{true};
+    std::set<mode_t> seen;
+    std::thread watcher([&] {
+        while (saving) {
+            struct stat info;
+            if (stat(path.c_str(), &info) == 0) seen.insert(info.st_mode & 0777);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    save_at_once("zorblitRally.servers", 2, 300);
+    saving = false;
+    watcher.join();
+    umask(previous);
+    EXPECT_EQ(seen, std::set<mode_t>{0600});
+}
+
+// There a create weighs the umask before the folder's default ACL, as a
+// plain create on this file system does not: a first save gives no class
+// and no entry more than a plain create in the same folder gives, with a
+// default ACL that lets others write, or the group read under umask 077.
+TEST_P(FileOpsThroughFuse, AFirstSaveGivesNobodyMoreThanAPlainCreateThere)
+{
+    const struct {
+        const char* name;
+        std::string inherited;
+        mode_t umask;
+    } cases[] = {
+        {"others may write", acl_bytes({{0x01, 6, kUndefined}, {0x04, 4, kUndefined}, {0x20, 6, kUndefined}}), 022},
+        {"the group may read", acl_bytes({{0x01, 6, kUndefined}, {0x04, 4, kUndefined}, {0x20, 0, kUndefined}}), 077},
+        {"a named user may write",
+         acl_bytes({{0x01, 6, kUndefined},
+                    {0x02, 6, kOtherUser},
+                    {0x04, 4, kUndefined},
+                    {0x10, 6, kUndefined},
+                    {0x20, 0, kUndefined}}),
+         077},
+    };
+    umask_used = !GetParam().bindfs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = where + "/" + test_name_of(c.name);
+        make_folder(folder);
+        if (setxattr(folder.c_str(), "system.posix_acl_default", c.inherited.data(), c.inherited.size(), 0) != 0)
+            GTEST_SKIP() << "this file system takes no default ACL (" << strerror(errno) << ")";
+        const mode_t previous = umask(c.umask);
+        const std::string plain = folder + "/plain";
+        const int created = open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const std::string saved = folder + "/zorblitRally.servers";
+        const bool saved_whole = save(saved, "new");
+        umask(previous);
+        ASSERT_GE(created, 0);
+        close(created);
+        ASSERT_TRUE(saved_whole);
+        EXPECT_EQ(permission_bits(saved), permission_bits(plain));
+        EXPECT_EQ(access_acl(saved), access_acl(plain));
+        EXPECT_FALSE(any_file_ending_in(folder, ".tmp"));
+    }
+}
+
+// Where there are no unnamed files, a save stopped between making its file
+// and locking it, longer than a clean-up waits for a new file to be locked:
+// another save takes its file for a leftover and removes it meanwhile. Once
+// it goes on, it finds its file gone from its name and makes another, and
+// completes.
+TEST(FileOpsWithoutUnnamedFiles, ASaveStoppedPastTheWaitForItsLockStillCompletes)
+{
+    Answers asked;
+    asked.unnamed_files = false;
+    asked.first_lock_held = true;
+    Answering answering(asked);
+    ScratchFolder scratch;
+    const std::string path = scratch / "zorblitRally.servers";
+    write_file(path, "old");
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    const pid_t held = fork_bound_to_test();
+    if (held == 0) {
+        const bool saved = save(path, "the held save's");
+        fflush(stdout);
+        _exit(saved ? 0 : 1);
+    }
+    answers.first_lock_held = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!answering.lock_held() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(answering.lock_held());
+    ASSERT_TRUE(any_file_ending_in(scratch.path(), ".tmp"));
+    wait_until_no_save_can_be_about_to_lock();
+    EXPECT_TRUE(save(path, "ours"));
+    EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp")) << "the held save's file was not taken for a leftover";
+    answering.let_lock_go();
+    EXPECT_EQ(exit_code_of(held), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(read_file(path), "the held save's");
+    EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
+}
+
+// In a folder whose default ACL lets the owner only read a new file, the
+// temporary file is made so; where no bits can be given, a save then fails
+// in one line and leaves the old file as it was, unless the old file had
+// those very bits.
+TEST_P(FileOpsOnFileSystems, WhereNewFilesAreReadOnlyAndNoBitsCanBeGivenASaveFailsOrKeepsTheOldBits)
+{
+    const std::string folder = scratch / "read only";
+    make_folder(folder);
+    const std::string inherited = acl_bytes({{0x01, 4, kUndefined}, {0x04, 4, kUndefined}, {0x20, 4, kUndefined}});
+    if (setxattr(folder.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0)
+        GTEST_SKIP() << "this file system takes no default ACL (" << strerror(errno) << ")";
+    answers.bits_given = false;
+    const std::string path = folder + "/zorblitrally.prf";
+    const struct {
+        mode_t bits;
+        bool saved;
+    } cases[] = {{0644, false}, {0600, false}, {0, false}, {0400, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.bits);
+        write_file(path, "old");
+        ASSERT_EQ(chmod(path.c_str(), c.bits), 0);
+        testing::internal::CaptureStdout();
+        const bool saved = save(path, "new");
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(read_file(path), c.saved ? "new" : "old");
+        EXPECT_EQ(permission_bits(path), (std::ostringstream() << std::oct << c.bits).str());
+        EXPECT_EQ(output, c.saved ? "" : "ERROR: Couldn't open file for write " + path + " (Operation not permitted)\n");
+        EXPECT_FALSE(any_file_ending_in(folder, ".tmp"));
+        chmod(path.c_str(), 0600);
+        remove(path.c_str());
+    }
 }

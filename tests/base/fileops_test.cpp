@@ -55,6 +55,15 @@ std::vector<std::string> take_names(FileNameNode* node)
 
 using Names = std::vector<std::string>;
 
+// The paths of the files in folder whose names end in ".tmp".
+std::set<std::string> temporaries_in(const std::string& folder)
+{
+    std::set<std::string> temporaries;
+    for (const std::string& name : take_names(__mFileOps_collect_files(folder.c_str(), ".tmp")))
+        temporaries.insert(folder + "/" + name);
+    return temporaries;
+}
+
 // A folder holding files with assorted endings and two sub-folders, one of
 // which carries a plug-in ending itself.
 class FileOpsListing : public ::testing::Test {
@@ -424,6 +433,11 @@ TEST(FileOpsStreams, OpenReadWriteAndReportFailures)
 
 namespace {
 
+bool become_other_user()
+{
+    return become(kOtherUser, kOtherGroup);
+}
+
 std::string link_text(const std::string& path)
 {
     char text[PATH_MAX];
@@ -441,12 +455,13 @@ bool tell(int ready, pid_t number)
 // not be opened), and the rename waits for a byte on release.
 int save_until_released(const std::string& path, const std::string& bytes, int ready, int release)
 {
-    FILE* file = __mFileOps_open_replacement(path);
-    if (!tell(ready, file ? getpid() : 0) || !file) return 1;
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    FileReplacement save;
+    const bool opened = __mFileOps_open_replacement(path, &save);
+    if (!tell(ready, opened ? getpid() : 0) || !opened) return 1;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), save.file) == bytes.size();
     char byte;
     if (read(release, &byte, 1) != 1) return 1;
-    return __mFileOps_commit_replacement(file, path, written) ? 0 : 1;
+    return __mFileOps_commit_replacement(&save, written) ? 0 : 1;
 }
 
 // What goes out on ready when the system gives no pid namespace with a
@@ -624,6 +639,8 @@ TEST_F(FileOpsSave, TemporariesLeftByEndedSavesAreRemoved)
     write_file(path, "old");
     SaveElsewhere running(path, "running save's");
     ASSERT_GT(running.number(), 0);
+    const std::set<std::string> running_temporary = temporaries_in(scratch.path());
+    ASSERT_EQ(running_temporary.size(), 1u);
     const pid_t ended = ended_process();
     ASSERT_GT(ended, 0);
     const std::string number = std::to_string(ended);
@@ -632,7 +649,7 @@ TEST_F(FileOpsSave, TemporariesLeftByEndedSavesAreRemoved)
     const std::string unreadable = path + "." + number + "-8.tmp";
     if (geteuid() == 0) left.push_back(unreadable);
     std::set<std::string> kept = {
-        path + "." + std::to_string(running.number()) + ".tmp",
+        *running_temporary.begin(),
         scratch / ("zorblitRally.ini." + number + ".tmp"),
         path + ".x" + number + ".tmp",
         path + "." + number + "-0.tmp",
@@ -653,9 +670,7 @@ TEST_F(FileOpsSave, TemporariesLeftByEndedSavesAreRemoved)
     ASSERT_TRUE(save(path, "new"));
     EXPECT_EQ(read_file(path), "new");
     for (const std::string& name : left) EXPECT_FALSE(file_exists(name)) << name;
-    std::set<std::string> temporaries;
-    for (const std::string& name : take_names(__mFileOps_collect_files(scratch.path().c_str(), ".tmp")))
-        temporaries.insert(scratch / name);
+    std::set<std::string> temporaries = temporaries_in(scratch.path());
     if (geteuid() != 0) temporaries.erase(unreadable);
     EXPECT_EQ(temporaries, kept);
     EXPECT_TRUE(running.finish());
@@ -664,8 +679,7 @@ TEST_F(FileOpsSave, TemporariesLeftByEndedSavesAreRemoved)
 
 // A program in another pid namespace (a container sharing the folder) numbers
 // its processes apart from this one: a number here says nothing of whether
-// its save still runs, and its save may hold this program's own temporary
-// name, when ours takes another.
+// its save still runs, even when it is this program's own.
 TEST_F(FileOpsSave, ASaveStillWrittenInAnotherPidNamespaceIsLeftAlone)
 {
     if (geteuid() != 0) GTEST_SKIP() << "making a pid namespace needs the super-user";
@@ -683,12 +697,14 @@ TEST_F(FileOpsSave, ASaveStillWrittenInAnotherPidNamespaceIsLeftAlone)
         SaveElsewhere other(path, "theirs", c.number);
         if (other.number() == kNoNamespace) GTEST_SKIP() << "this system makes no pid namespace with a chosen number";
         ASSERT_EQ(other.number(), c.number);
-        const std::string theirs = path + "." + std::to_string(c.number) + ".tmp";
+        const std::set<std::string> theirs = temporaries_in(scratch.path());
+        ASSERT_EQ(theirs.size(), 1u);
+        ASSERT_EQ(theirs.begin()->rfind(path + "." + std::to_string(c.number) + "-", 0), 0u) << *theirs.begin();
         testing::internal::CaptureStdout();
         EXPECT_TRUE(save(path, "ours"));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(read_file(path), "ours");
-        EXPECT_TRUE(file_exists(theirs));
+        EXPECT_EQ(temporaries_in(scratch.path()), theirs);
         EXPECT_TRUE(other.finish());
         EXPECT_EQ(read_file(path), "theirs");
         EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
@@ -719,6 +735,112 @@ TEST_F(FileOpsSave, SavesOfOneFileByTheFirstProcessesOfTwoPidNamespacesAllComple
 {
     if (geteuid() != 0) GTEST_SKIP() << "making a pid namespace needs the super-user";
     expect_all_saves_complete(scratch.path(), "zorblitRally.servers", 2, 300, Programs::in_pid_namespaces);
+}
+
+namespace {
+
+// What stands at a name, as far as anyone could change it.
+struct Standing {
+    struct stat status;
+    std::string link;
+};
+
+bool operator==(const Standing& a, const Standing& b)
+{
+    const struct stat &x = a.status, &y = b.status;
+    return x.st_ino == y.st_ino && x.st_mode == y.st_mode && x.st_uid == y.st_uid && x.st_size == y.st_size &&
+           x.st_mtim.tv_sec == y.st_mtim.tv_sec && x.st_mtim.tv_nsec == y.st_mtim.tv_nsec &&
+           x.st_ctim.tv_sec == y.st_ctim.tv_sec && x.st_ctim.tv_nsec == y.st_ctim.tv_nsec && a.link == b.link;
+}
+
+Standing standing_at(const std::string& path)
+{
+    Standing standing = {};
+    if (lstat(path.c_str(), &standing.status) != 0) standing.status.st_ino = 0;
+    standing.link = link_text(path);
+    return standing;
+}
+
+// As the other user, makes his_file and plants at each name a link to it, a
+// named pipe or a file, in turn; false when any could not be planted.
+bool plant_as_other_user(const std::vector<std::string>& names, const std::string& his_file)
+{
+    const pid_t planter = fork_bound_to_test();
+    if (planter == 0) {
+        const auto plant_file = [](const char* name) {
+            const int made = open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+            return made >= 0 && write(made, "his", 3) == 3 && close(made) == 0;
+        };
+        bool planted = become_other_user() && plant_file(his_file.c_str());
+        for (size_t i = 0; planted && i < names.size(); ++i) {
+            const char* name = names[i].c_str();
+            if (i % 3 == 0) planted = symlink(his_file.c_str(), name) == 0;
+            if (i % 3 == 1) planted = mkfifo(name, 0666) == 0;
+            if (i % 3 == 2) planted = plant_file(name);
+        }
+        _exit(planted ? 0 : 1);
+    }
+    return exit_code_of(planter) == 0;
+}
+
+}  // namespace
+
+// In a shared folder (sticky, as /tmp is), another user plants files, links
+// and named pipes at every name the first process of a pid namespace once
+// took for its temporary files and a thousand more. That process's save, as
+// the super-user or as a user, completes, and leaves all he planted as it
+// was.
+TEST_F(FileOpsSave, NamesAnotherUserPlantsStopNoSaveOfAFirstProcess)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "being another user and making a pid namespace need the super-user";
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+    const std::string folder = scratch / "shared";
+    make_folder(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+    const std::string path = folder + "/zorblitRally.servers";
+    const std::string his_file = folder + "/his";
+    std::vector<std::string> names = {path + ".1.tmp"};
+    for (int count = 1; count < 1000; ++count) names.push_back(path + ".1-" + std::to_string(count) + ".tmp");
+    ASSERT_TRUE(plant_as_other_user(names, his_file));
+    names.push_back(his_file);
+    std::vector<Standing> planted;
+    for (const std::string& name : names) planted.push_back(standing_at(name));
+    constexpr uid_t kSaver = 4321;
+    for (uid_t saver : {uid_t(0), kSaver}) {
+        SCOPED_TRACE(testing::Message() << "saved by user " << saver);
+        remove(path.c_str());
+        fflush(stdout);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(run_as_first_of_a_pid_namespace(
+            [&] { return (saver == 0 || become(saver, saver)) && save(path, "new") && save(path, "newer"); }));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(read_file(path), "newer");
+        for (size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(standing_at(names[i]) == planted[i]) << names[i];
+        EXPECT_EQ(read_file(his_file), "his");
+    }
+}
+
+// A save through a link that is pointed elsewhere before the save ends fails
+// in one line, and leaves no temporary file of its own in any folder.
+TEST_F(FileOpsSave, ASaveWhoseCommitFailsLeavesNoTemporaryFile)
+{
+    for (const char* folder : {"local", "dotfiles", "elsewhere"}) make_folder(scratch / folder);
+    const std::string path = scratch / "local/zorblitrally.prf";
+    write_file(scratch / "dotfiles/zorblitrally.prf", "old");
+    ASSERT_EQ(symlink("../dotfiles/zorblitrally.prf", path.c_str()), 0);
+    FileReplacement save;
+    ASSERT_TRUE(__mFileOps_open_replacement(path, &save));
+    ASSERT_EQ(fwrite("new", 1, 3, save.file), 3u);
+    ASSERT_EQ(remove(path.c_str()), 0);
+    ASSERT_EQ(symlink("../elsewhere/zorblitrally.prf", path.c_str()), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(__mFileOps_commit_replacement(&save, true));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: Couldn't write file " + path + " (No such file or directory)\n");
+    EXPECT_EQ(read_file(scratch / "dotfiles/zorblitrally.prf"), "old");
+    EXPECT_FALSE(file_exists(scratch / "elsewhere/zorblitrally.prf"));
+    for (const char* folder : {"local", "dotfiles", "elsewhere"})
+        EXPECT_FALSE(any_file_ending_in(scratch / folder, ".tmp")) << folder;
 }
 
 // Whatever stands at the temporary file's name is never written through: a
@@ -861,15 +983,6 @@ TEST_F(FileOpsSave, OnlyTheReadWriteAndExecuteBitsAreCarriedOver)
         EXPECT_EQ(permission_bits(path), c.new_bits);
     }
 }
-
-namespace {
-
-bool become_other_user()
-{
-    return become(kOtherUser, kOtherGroup);
-}
-
-}  // namespace
 
 // Another user who may read the folder and a settings file (644 under the
 // usual umask) watches the folder and locks every file named in it at once:
