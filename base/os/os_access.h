@@ -1,5 +1,6 @@
-// Who may open a save's new file: what its maker gives it while nobody but
-// the maker can open it yet. Used by the temporary files' code alone.
+// Who may open a save's new file: the rights its maker reads from the file
+// it replaces and gives it before anyone but the maker's user can open it.
+// Used by the temporary files' code alone.
 #pragma once
 
 #include <sys/stat.h>

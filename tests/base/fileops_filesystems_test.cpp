@@ -26,7 +26,6 @@
 #include <atomic>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -470,35 +469,6 @@ TEST_P(FileOpsOnFileSystems, ThreadsMakingFilesWhileNewFilesAreSavedKeepTheirUma
     EXPECT_EQ(widened, 0) << "of " << made << " files made";
 }
 
-// Where no bits can be given, no save stands over a file that its owner
-// cannot read and write: it keeps bits its owner may read and write by, or it
-// fails in one line and the old file stays.
-TEST_P(FileOpsOnFileSystems, WhereNoBitsCanBeGivenTheOwnerCanStillReadAndWriteTheFile)
-{
-    answers.bits_given = false;
-    const std::string path = scratch / "zorblitrally.prf";
-    for (mode_t bits : {0644, 0600, 0400, 0}) {
-        SCOPED_TRACE(testing::Message() << std::oct << bits);
-        write_file(path, "old");
-        ASSERT_EQ(chmod(path.c_str(), bits), 0);
-        testing::internal::CaptureStdout();
-        const bool saved = save(path, "new");
-        const std::string output = testing::internal::GetCapturedStdout();
-        struct stat info;
-        ASSERT_EQ(stat(path.c_str(), &info), 0);
-        if (saved) {
-            EXPECT_EQ(output, "");
-            EXPECT_EQ(info.st_mode & 0600, 0600u) << std::oct << info.st_mode;
-            EXPECT_EQ(read_file(path), "new");
-        } else {
-            EXPECT_EQ(output.rfind("ERROR: Couldn't open file for write " + path + " (", 0), 0u) << output;
-            EXPECT_EQ(count_of(output, "\n"), 1) << output;
-            EXPECT_EQ(info.st_mode & 0777, bits);
-        }
-        chmod(path.c_str(), 0600);
-    }
-}
-
 // On a file system such as exFAT, with neither unnamed files nor modes, every
 // temporary file is made under its name and shows every bit, so nothing but
 // its age and its lock tells a file being made from a leftover. Six programs
@@ -858,11 +828,11 @@ TEST_P(FileOpsThroughFuse, APrivateFileNeverShowsMoreBitsWhileTwoProgramsSaveIt)
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     const mode_t previous = umask(022);
     std::atomic<bool> saving{true};
-    std::set<mode_t> seen;
+    std::set<std::string> seen;
     std::thread watcher([&] {
         while (saving) {
-            struct stat info;
-            if (stat(path.c_str(), &info) == 0) seen.insert(info.st_mode & 0777);
+            const std::string bits = permission_bits(path);
+            if (!bits.empty()) seen.insert(bits);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
@@ -870,7 +840,7 @@ TEST_P(FileOpsThroughFuse, APrivateFileNeverShowsMoreBitsWhileTwoProgramsSaveIt)
     saving = false;
     watcher.join();
     umask(previous);
-    EXPECT_EQ(seen, std::set<mode_t>{0600});
+    EXPECT_EQ(seen, std::set<std::string>{"600"});
 }
 
 // There a create weighs the umask before the folder's default ACL, as a
@@ -954,25 +924,34 @@ TEST(FileOpsWithoutUnnamedFiles, ASaveStoppedPastTheWaitForItsLockStillCompletes
     EXPECT_FALSE(any_file_ending_in(scratch.path(), ".tmp"));
 }
 
-// In a folder whose default ACL lets the owner only read a new file, the
-// temporary file is made so; where no bits can be given, a save then fails
-// in one line and leaves the old file as it was, unless the old file had
-// those very bits.
-TEST_P(FileOpsOnFileSystems, WhereNewFilesAreReadOnlyAndNoBitsCanBeGivenASaveFailsOrKeepsTheOldBits)
+// Where no bits can be given, no save stands over a file that its owner
+// cannot read and write, unless the old file had those very bits: the new
+// file keeps the bits it was made with, by which its owner may read and
+// write it, or the save fails in one line and the old file stays as it was.
+// A folder whose default ACL lets the owner only read a new file makes the
+// temporary file so.
+TEST_P(FileOpsOnFileSystems, WhereNoBitsCanBeGivenTheOwnerCanStillReadAndWriteTheFile)
 {
-    const std::string folder = scratch / "read only";
-    make_folder(folder);
+    const std::string read_only = scratch / "read only";
+    make_folder(read_only);
     const std::string inherited = acl_bytes({{0x01, 4, kUndefined}, {0x04, 4, kUndefined}, {0x20, 4, kUndefined}});
-    if (setxattr(folder.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0)
-        GTEST_SKIP() << "this file system takes no default ACL (" << strerror(errno) << ")";
+    const bool takes_acl =
+        setxattr(read_only.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) == 0;
     answers.bits_given = false;
-    const std::string path = folder + "/zorblitrally.prf";
     const struct {
+        std::string folder;
         mode_t bits;
         bool saved;
-    } cases[] = {{0644, false}, {0600, false}, {0, false}, {0400, true}};
+        const char* bits_after;
+    } cases[] = {
+        {scratch.path(), 0644, true, "600"}, {scratch.path(), 0600, true, "600"}, {scratch.path(), 0400, true, "600"},
+        {scratch.path(), 0, true, "600"},    {read_only, 0644, false, "644"},     {read_only, 0600, false, "600"},
+        {read_only, 0, false, "0"},          {read_only, 0400, true, "400"},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::oct << c.bits);
+        SCOPED_TRACE(testing::Message() << c.folder << " " << std::oct << c.bits);
+        if (c.folder == read_only && !takes_acl) continue;
+        const std::string path = c.folder + "/zorblitrally.prf";
         write_file(path, "old");
         ASSERT_EQ(chmod(path.c_str(), c.bits), 0);
         testing::internal::CaptureStdout();
@@ -980,9 +959,9 @@ TEST_P(FileOpsOnFileSystems, WhereNewFilesAreReadOnlyAndNoBitsCanBeGivenASaveFai
         const std::string output = testing::internal::GetCapturedStdout();
         EXPECT_EQ(saved, c.saved);
         EXPECT_EQ(read_file(path), c.saved ? "new" : "old");
-        EXPECT_EQ(permission_bits(path), (std::ostringstream() << std::oct << c.bits).str());
+        EXPECT_EQ(permission_bits(path), c.bits_after);
         EXPECT_EQ(output, c.saved ? "" : "ERROR: Couldn't open file for write " + path + " (Operation not permitted)\n");
-        EXPECT_FALSE(any_file_ending_in(folder, ".tmp"));
+        EXPECT_FALSE(any_file_ending_in(c.folder, ".tmp"));
         chmod(path.c_str(), 0600);
         remove(path.c_str());
     }
