@@ -61,20 +61,25 @@ inline std::vector<Span> slices(const Span& span, double seconds)
 struct Pace {
     double per_second = 0;
     double longest_gap = 0;
+    double heard = 0;  // times in a span
     std::string each;  // every span's figures, for a failure to show
 };
 
 inline Pace pace_over(const Times& times, const std::vector<Span>& spans)
 {
-    std::vector<double> rates, gaps;
+    std::vector<double> rates, gaps, counts;
     std::ostringstream each;
     for (const Span& span : spans) {
         rates.push_back(per_second(times, span));
         gaps.push_back(longest_gap(times, span));
+        counts.push_back(rates.back() * span.seconds());
         each << " " << rates.back() << "/s " << gaps.back() << "s";
     }
-    return {median(rates), median(gaps), each.str()};
+    return {median(rates), median(gaps), median(counts), each.str()};
 }
+
+// Calm spans that heard fewer times than this give no pace to judge by.
+constexpr double kFewestCalmTimes = 4;
 
 // When the test saw something happen: at, and no earlier than within seconds
 // before, when it last looked in vain or did what the thing follows from.
@@ -117,11 +122,17 @@ inline double frame_slack(const Times& frames, const Sighting& sighting)
 // The disturbed spans kept pace with the calm ones: at half their rate or
 // more, and a longest gap no more than three times theirs. A disturbance
 // that really slows the program leaves it a fifth of the calm rate or less.
+// Calm spans that heard too little fail the check: they set no pace.
 inline void expect_pace_kept(const Times& times, const std::vector<Span>& calm, const std::vector<Span>& disturbed,
                              const std::string& when)
 {
     const Pace kept = pace_over(times, calm), tried = pace_over(times, disturbed);
     const std::string figures = "\n  calm (a second, longest gap):" + kept.each + "\n  " + when + ":" + tried.each;
+    if (kept.heard < kFewestCalmTimes) {
+        ADD_FAILURE() << when << ": the calm spans heard too little to judge by, a median of " << kept.heard
+                      << " times a span" << figures;
+        return;
+    }
     EXPECT_GE(tried.per_second, kept.per_second / 2)
         << when << ": a median of " << tried.per_second << " a second against " << kept.per_second << figures;
     EXPECT_LE(tried.longest_gap, 3 * kept.longest_gap)
