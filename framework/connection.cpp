@@ -193,10 +193,10 @@ void cVantorNetConnection::cut_packet()
 }
 
 // The consumed bytes go in one erase, however many packets were cut.
-void cVantorNetConnection::cut_waiting_packets()
+void cVantorNetConnection::cut_waiting_packets(uint32_t most)
 {
     size_t at = 0;
-    while (cut_from(&at)) {
+    while (received.count() < most && cut_from(&at)) {
     }
     stream.erase(stream.begin(), stream.begin() + long(at));
 }

@@ -31,10 +31,10 @@ public:
     // Sends what waits in outgoing, reads the peer's waiting bytes and cuts
     // at most one packet into received; returns the bytes read.
     int update(float* dt, uint16_t connection_id);
-    // Cuts every whole packet still in the stream into received, for a
-    // reader that must not fall behind a peer sending more packets a second
-    // than it has frames.
-    void cut_waiting_packets();
+    // Cuts whole packets still in the stream into received until it holds
+    // most, for a reader that must not fall behind a peer sending more
+    // packets a second than it has frames; the rest wait in the stream.
+    void cut_waiting_packets(uint32_t most);
     // Forgets the previous peer: stream, queued packets, silence, a close,
     // bytes still to send and a stall.
     void reset();

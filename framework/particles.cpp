@@ -58,7 +58,7 @@ bool cVantorParticleSystem::add(const cVector3D& position, const cVector3D& velo
 bool cVantorParticleSystem::add_received(const cVector3D& position, const cVector3D& velocity, const cColor& colour,
                                          float life, float size)
 {
-    if (particles.size() >= kReceivedFill) return false;
+    if (!takes_received()) return false;
     return add_particle(position, velocity, colour, std::min(life, kMaxReceivedLife),
                         std::clamp(size, 0.0f, kMaxReceivedSize), true);
 }

@@ -73,6 +73,8 @@ public:
     void draw(const cMatrix3D& camera, cLight* light) const;
 
     uint32_t count() const { return uint32_t(particles.size()); }
+    // Whether add_received would take a particle now: the fill is not reached.
+    bool takes_received() const { return particles.size() < kReceivedFill; }
     // In drawing order; null past the end.
     const cVantorParticle* get(uint32_t index) const { return index < particles.size() ? &particles[index] : nullptr; }
 

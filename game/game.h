@@ -71,6 +71,9 @@ public:
     float update_timer = 0;
     float client_keepalive_timer = 0;
     int16_t repost_count = 0;
+    // The client's: seconds it may still spend on the host's packets this
+    // frame, less what packets overran the frames before.
+    float host_packet_allowance = 0;
     // The host's: each transport id connected without a seat.
     UnseatedPeer unseated[kTransportIds];
 };

@@ -1,5 +1,8 @@
 #include "game/network_play.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "base/modules.h"
@@ -166,6 +169,7 @@ void start_joining(cGame* game)
     host->link.send_id = kAllConnections;
     game->repost_count = 0;
     game->client_keepalive_timer = 0;
+    game->host_packet_allowance = 0;
 }
 
 // Before the welcome a silent host gets the request again, six times, 5 s apart.
@@ -185,15 +189,36 @@ static bool repost_join_request(cGame* game)
     return give_up;
 }
 
+// The host's packets in the order they came, while the frame's share of dt
+// lasts; a packet that overran it is paid for by the frames after, so no
+// packet the host chooses costs the client more than the share of its time.
+// True when one of them asks the client to leave.
+static bool handle_host_packets(cGame* game, float dt)
+{
+    using Clock = std::chrono::steady_clock;
+    float& allowance = game->host_packet_allowance;
+    allowance = std::min(allowance, 0.0f) + (std::isfinite(dt) && dt > 0 ? kHostPacketShare * dt : 0);
+    DSPrefArray<__cNetPacketBase>& received = game->player(0)->link.received;
+    bool leave = false;
+    while (allowance > 0 && received.count() > 0) {
+        const Clock::time_point start = Clock::now();
+        __cNetPacketBase* packet = received.get(0);
+        received.erase(0);
+        if (handle_packet(game, kFromHost, packet)) leave = true;
+        packet->destroy();
+        allowance -= std::chrono::duration<float>(Clock::now() - start).count();
+    }
+    return leave;
+}
+
 bool client_network_update(cGame* game, float* dt)
 {
     cVantorNetConnection& link = game->player(0)->link;
     if (link.update(dt, kAllConnections) > 0) game->repost_count = 0;
-    // The host may send more packets a second than this client has frames
-    // (an impulse for every step its cart touches another): all that came
-    // is taken now, so nothing behind them waits. The host keeps to one
-    // packet a frame from each client, whose packets it may answer to all.
-    link.cut_waiting_packets();
+    // The host may send more packets a second than this client has frames.
+    // The host keeps to one packet a frame from each client, whose packets it
+    // may answer to all.
+    link.cut_waiting_packets(kHostPacketsPerFrame);
     const bool welcomed = game->join_phase != 0;
     bool leave = false;
     if (!welcomed && link.timed_out) leave = repost_join_request(game);
@@ -202,12 +227,7 @@ bool client_network_update(cGame* game, float* dt)
         printf("WARNING: %s\n", "Server stopped taking data: leaving");
         leave = true;
     }
-    while (link.received.count() > 0) {
-        __cNetPacketBase* packet = link.received.get(0);
-        link.received.erase(0);
-        if (handle_packet(game, kFromHost, packet)) leave = true;
-        packet->destroy();
-    }
+    if (handle_host_packets(game, *dt)) leave = true;
     if (game->join_phase != 0) {
         game->client_keepalive_timer -= *dt;
         if (game->client_keepalive_timer < 0) {

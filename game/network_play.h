@@ -15,6 +15,14 @@ constexpr float kRosterTick = 0.25f;
 constexpr float kUpdateTick = 0.0625f;
 constexpr float kClientKeepAliveSeconds = 1.5f;
 constexpr int16_t kMaxReposts = 5;
+// A client's frame takes at most this many of the host's packets from the
+// stream, far more than an honest host sends in one (an impulse for every
+// step its cart touches another, at about 200 a second, besides the cart
+// updates), and spends no more than this share of its time on them, over
+// the frames one after another; the rest wait. So a host that sends faster
+// than the client can handle costs it about a sixth of its time.
+constexpr uint32_t kHostPacketsPerFrame = 64;
+constexpr float kHostPacketShare = 0.15f;
 // A join request as a client sends it: the header and 33 bytes, padded to
 // whole words.
 constexpr uint32_t kJoinRequestBytes = 52;

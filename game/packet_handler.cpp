@@ -167,8 +167,9 @@ static void particle_burst(cGame* game, __cNetPacketBase* packet)
         packet_cast<cVantorParticleBurstPacket<kPacketMagic>>(packet);
     if (!concrete) return;
     const ParticleBurst burst = concrete->burst();
+    // A full system would refuse the rest: their random draws are not spent.
     const int count = particle_burst_count(burst);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && game->particles.takes_received(); ++i) {
         BurstParticle particle;
         if (draw_burst_particle(burst, &particle))
             game->particles.add_received(particle.position, particle.velocity, particle.colour, particle.life,

@@ -56,6 +56,12 @@ static void start_on_first_lap(cGame* game)
     }
 }
 
+cVector3D grid_position(int place)
+{
+    return cVector3D(kFirstCartX + kCartSpacing * (place % kCartsPerRow), kCartHeight,
+                     kCartSpacing * (place / kCartsPerRow));
+}
+
 void spawn_carts(cGame* game)
 {
     game->track_params = host_track_record(int16_t(uint16_t(__mRandom_rand())));
@@ -65,9 +71,7 @@ void spawn_carts(cGame* game)
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         player_record& record = game->players[slot];
         if (record.state != kSlotInUse) continue;
-        const cVector3D position(kFirstCartX + kCartSpacing * (k % kCartsPerRow), kCartHeight,
-                                 kCartSpacing * (k / kCartsPerRow));
-        czrCar* car = new czrCar(position, cQuaternion(0, 0, 0, 1), int8_t(slot), record.species);
+        czrCar* car = new czrCar(grid_position(k), cQuaternion(0, 0, 0, 1), int8_t(slot), record.species);
         if (car->sync_id == 0) car->sync_id = next_sync_id(game);
         record.car_sync_id = cartRegistry.register_object(car)->sync_id;
         ++k;

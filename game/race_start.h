@@ -23,6 +23,8 @@ void clear_carts();
 // Deletes the track *track points to, if any, and clears the pointer.
 void delete_track(czrTrack** track);
 
+// Where the place-th cart of a race stands at its start, in rows of five.
+cVector3D grid_position(int place);
 // New track words (one generator draw for the seed before anything else),
 // a cart for every joined record in rows of five, the track, and every
 // joined player on the first lap in a place of his own, in slot order.

@@ -119,14 +119,15 @@ inline double frame_slack(const Times& frames, const Sighting& sighting)
     return seconds_between(*(after - 2), sighting.at);
 }
 
-// The disturbed spans kept pace with the calm ones: at half their rate or
-// more, and a longest gap no more than three times theirs. A disturbance
-// that really slows the program leaves it a fifth of the calm rate or less.
-// Calm spans that heard too little fail the check: they set no pace.
-inline void expect_pace_kept(const Times& times, const std::vector<Span>& calm, const std::vector<Span>& disturbed,
-                             const std::string& when)
+// The disturbed times over their spans kept pace with the calm times over
+// theirs: at half their rate or more, and a longest gap no more than three
+// times theirs. A disturbance that really slows the program leaves it a
+// fifth of the calm rate or less. Calm spans that heard too little fail the
+// check: they set no pace.
+inline void expect_pace_kept(const Times& calm_times, const std::vector<Span>& calm, const Times& disturbed_times,
+                             const std::vector<Span>& disturbed, const std::string& when)
 {
-    const Pace kept = pace_over(times, calm), tried = pace_over(times, disturbed);
+    const Pace kept = pace_over(calm_times, calm), tried = pace_over(disturbed_times, disturbed);
     const std::string figures = "\n  calm (a second, longest gap):" + kept.each + "\n  " + when + ":" + tried.each;
     if (kept.heard < kFewestCalmTimes) {
         ADD_FAILURE() << when << ": the calm spans heard too little to judge by, a median of " << kept.heard
@@ -137,4 +138,11 @@ inline void expect_pace_kept(const Times& times, const std::vector<Span>& calm, 
         << when << ": a median of " << tried.per_second << " a second against " << kept.per_second << figures;
     EXPECT_LE(tried.longest_gap, 3 * kept.longest_gap)
         << when << ": a median longest gap of " << tried.longest_gap << " s against " << kept.longest_gap << figures;
+}
+
+// The same times over disturbed spans kept pace with them over calm ones.
+inline void expect_pace_kept(const Times& times, const std::vector<Span>& calm, const std::vector<Span>& disturbed,
+                             const std::string& when)
+{
+    expect_pace_kept(times, calm, times, disturbed, when);
 }

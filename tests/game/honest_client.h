@@ -1,8 +1,8 @@
-// A client on a raw socket that joins a real host, reads everything the host
-// sends on a thread of its own, answers with a keep-alive every second and
-// notes when each of the host's packets came, cut by the game's own packet
-// layouts. The host sends its keep-alives and cart updates from its frames,
-// so their times show the host's frames as a peer sees them.
+// A raw socket that reads everything a real program sends on a thread of its
+// own and notes when each packet came, cut by the game's own packet layouts;
+// a program sends what it sends from its frames, so the times show its
+// frames as a peer sees them. The honest client joins a real host with it
+// and answers with a keep-alive every second.
 #pragma once
 
 #include <atomic>
@@ -33,20 +33,18 @@ inline std::string keep_alive_bytes()
     return bytes_of(keep_alive);
 }
 
-class HonestClient {
+class PeerLog {
 public:
-    HonestClient() = default;
-    ~HonestClient() { stop(); }
-    HonestClient(const HonestClient&) = delete;
-    HonestClient& operator=(const HonestClient&) = delete;
+    PeerLog() = default;
+    ~PeerLog() { stop(); }
+    PeerLog(const PeerLog&) = delete;
+    PeerLog& operator=(const PeerLog&) = delete;
 
-    bool join(uint16_t port, const char* name)
+    // Reads from now on; with answer, sends a keep-alive every second, so
+    // nothing else may send on the socket meanwhile.
+    void start(bool answer)
     {
-        const std::string request = join_bytes(name);
-        return peer.connect_to(port) && peer.send_bytes(request.data(), request.size());
-    }
-    void start()
-    {
+        answering = answer;
         running = true;
         worker = std::thread([this] { run(); });
     }
@@ -66,6 +64,8 @@ public:
     }
     bool stream_broken() const { return broken; }
 
+    LoopbackPeer peer;
+
 private:
     void run()
     {
@@ -74,7 +74,7 @@ private:
         while (running) {
             stream += peer.receive(1 << 16, 5);
             cut();
-            if (seconds_since(last_sent) < 1.0) continue;
+            if (!answering || seconds_since(last_sent) < 1.0) continue;
             peer.send_bytes(keep_alive.data(), keep_alive.size());
             last_sent = Clock::now();
         }
@@ -101,12 +101,22 @@ private:
         }
     }
 
-    LoopbackPeer peer;
     czrPacketFactory factory;
     std::string stream;
+    bool answering = false;
     std::atomic<bool> running{false};
     std::atomic<bool> broken{false};
     std::thread worker;
     mutable std::mutex lock;
     std::vector<std::pair<Clock::time_point, uint16_t>> arrivals;
+};
+
+class HonestClient : public PeerLog {
+public:
+    bool join(uint16_t port, const char* name)
+    {
+        const std::string request = join_bytes(name);
+        return peer.connect_to(port) && peer.send_bytes(request.data(), request.size());
+    }
+    void start() { PeerLog::start(true); }
 };

@@ -11,8 +11,6 @@
 #include "tests/game_packets/game_packet_support.h"
 #include "tests/net/loopback_peer.h"
 
-constexpr uint16_t kGamePort = 2052;
-
 // The cart of the slot in the racetrack load; null when there is none.
 inline czrCar* cart_of(const czrRacetrack& racetrack, int slot)
 {

@@ -15,6 +15,7 @@
 #include "game/player_record.h"
 #include "tests/game/arrivals.h"
 #include "tests/game/honest_client.h"
+#include "tests/game/raw_host.h"
 #include "tests/game/two_programs.h"
 #include "tests/net/loopback_peer.h"
 
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr uint16_t kGamePort = 2052;
 // The host's keep-alives (lobby) and cart updates (race), which go out every
 // 0.0625 s with an update interval of 1, are timed in slices of a second:
 // for three seconds before a flood, during it and for three after it.
@@ -149,34 +149,23 @@ protected:
 // client into slot 1 and from then on only talks, on a thread of its own: a
 // keep-alive every quarter second, so the client never times out; nothing the
 // client sends is read after its join.
-class StalledHostClientTest : public TwoProgramsTest {
+class StalledHostClientTest : public RawHostTest {
 protected:
     void SetUp() override
     {
-        TwoProgramsTest::SetUp();
-        write_file(client / "local/zorblitrally.prf", settings_for("Typist"));
-        listener = occupy_port_when_free(kGamePort, true);
-        ASSERT_GE(listener, 0) << "port 2052 stays taken";
+        RawHostTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(take_the_port(true));
     }
     void TearDown() override
     {
         talking = false;
         if (talker.joinable()) talker.join();
-        release_port(listener);
-        TwoProgramsTest::TearDown();
+        RawHostTest::TearDown();
     }
 
-    void join_the_raw_host()
+    void join_and_talk()
     {
-        window = show(client, 0);
-        ASSERT_NE(window, 0u) << client.output();
-        ASSERT_TRUE(wait_for_pixel(display, window, kServerX - kLeftOfText, kServerY, kButtonBlue)) << client.output();
-        click_window(display, window, kServerX, kServerY);
-        ASSERT_TRUE(accept_our_client()) << client.output();
-        czrpWelcome welcome({0, 1, 0});
-        const std::string bytes = bytes_of(welcome);
-        ASSERT_TRUE(raw_host.send_bytes(bytes.data(), bytes.size()));
-        ASSERT_TRUE(client.wait_for_output("Server welcome packet - id 1\n")) << client.output();
+        ASSERT_NO_FATAL_FAILURE(join_the_raw_host(client, "Typist", 0, 1, raw_host, &window));
         hidden_box = settled_typing_box_pixel();
         talking = true;
         talker = std::thread([this] { keep_talking(); });
@@ -189,18 +178,6 @@ protected:
             raw_host.offer_bytes(keep_alive.data(), keep_alive.size());
             usleep(250000);
         }
-    }
-
-    // Clients of other runs on this machine may knock on the game's port
-    // too; the one that asks to join under this test's name is ours.
-    bool accept_our_client()
-    {
-        const std::string request = join_bytes("Typist");
-        for (int knock = 0; knock < 20; ++knock) {
-            if (!raw_host.accept_from(listener, kProgramWaitMs)) return false;
-            if (raw_host.receive(request.size(), kProgramWaitMs) == request) return true;
-        }
-        return false;
     }
 
     // Chat lines typed as fast as the client takes them (Enter opens the
@@ -302,7 +279,6 @@ protected:
         return false;
     }
 
-    int listener = -1;
     LoopbackPeer raw_host;
     Window window = 0;
     Rgb hidden_box{-1, -1, -1};  // the typing box's pixel before any key
@@ -324,7 +300,7 @@ TEST_F(StalledPeerHostTest, AFlooderThatNeverReadsIsBootedFromTheRaceWhileTheHos
 
 TEST_F(StalledHostClientTest, AClientWhoseHostStopsReadingKeepsDrawingAndLeavesOnEscape)
 {
-    ASSERT_NO_FATAL_FAILURE(join_the_raw_host());
+    ASSERT_NO_FATAL_FAILURE(join_and_talk());
     ASSERT_EQ(fill_the_socket(), "") << client.output();
     press_keys(display, window, {XK_Escape});
     EXPECT_TRUE(wait_for_pixel(display, window, kServerX - kLeftOfText, kServerY, kButtonBlue))
@@ -339,7 +315,7 @@ TEST_F(StalledHostClientTest, AClientWhoseHostStopsReadingKeepsDrawingAndLeavesO
 
 TEST_F(StalledHostClientTest, AClientWhoseHostStopsReadingLeavesByItselfAfterFiveSeconds)
 {
-    ASSERT_NO_FATAL_FAILURE(join_the_raw_host());
+    ASSERT_NO_FATAL_FAILURE(join_and_talk());
     ASSERT_EQ(fill_the_socket(), "") << client.output();
     EXPECT_EQ(leaves_by_itself(), "") << client.output();
     EXPECT_TRUE(wait_for_pixel(display, window, kServerX - kLeftOfText, kServerY, kButtonBlue)) << client.output();

@@ -8,6 +8,8 @@
 
 #include "tests/support/program_window.h"
 
+// The port the game hosts on and joins.
+constexpr uint16_t kGamePort = 2052;
 const std::string k640x480("\x80\x02\xe0\x01\x00", 5);
 // Below any window that other tests open at the top left.
 constexpr int kWindowTop = 520;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint16_t kGamePort = 2052;
 // The client gives up on a connect after this long.
 constexpr double kConnectSeconds = 5;
 // The failed server's inner box.

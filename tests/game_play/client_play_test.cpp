@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "tests/game_play/game_fixture.h"
+#include "base/random.h"
 #include "game/track.h"
 #include "tests/support/scratch.h"
 
@@ -574,6 +575,58 @@ TEST_F(ClientPlayTest, AJoinStartForgetsTheEarlierServer)
     bool leave = true;
     EXPECT_EQ(step(0.01f, 1, &leave), "");
     EXPECT_FALSE(leave);
+}
+
+// A frame spends on the host's packets no more than its share of its time
+// (none in a frame of no time), and takes no more than its bound of them
+// from the stream; the rest come whole and in order in later frames.
+TEST_F(ClientPlayTest, AFrameHandlesTheHostsPacketsWithinItsShareAndTheRestLater)
+{
+    welcomed(1);
+    game->add_chat_line("before");
+    for (int line = 1; line <= 100; ++line) fake_game().from_server += chat_bytes(std::to_string(line));
+    const struct {
+        float dt;
+        const char* newest;
+    } frames[] = {{0.0f, "before"}, {1.0f, "65"}, {0.0f, "65"}, {1.0f, "100"}};
+    for (const auto& frame : frames) {
+        bool leave = true;
+        step(frame.dt, 1, &leave);
+        EXPECT_FALSE(leave);
+        EXPECT_EQ(game->chat.lines[0], frame.newest) << "after a frame of " << frame.dt << " s";
+    }
+}
+
+// A packet that takes longer than its frame's share is paid for by the
+// frames after it: they handle nothing until their shares make up for it.
+TEST_F(ClientPlayTest, APacketThatOverrunsItsShareHoldsTheNextOnesUntilLaterFramesPayForIt)
+{
+    welcomed(1);
+    fake_game().play_music_ms = 60;  // a race load's start of its music
+    fake_game().from_server = racetrack_bytes({cart(0, 11), cart(1, 12)}) + chat_bytes("after");
+    const float dt = 0.1f;  // a share of 15 ms
+    step(dt);
+    ASSERT_EQ(game->program_state, kStateClientRace);
+    int frames = 1;
+    for (; frames < 100 && game->chat.lines[0] != "after"; ++frames) step(dt);
+    EXPECT_GE(frames, 4) << "the 60 ms load took the shares of the next three frames";
+    EXPECT_LT(frames, 100) << "the chat never came";
+}
+
+// Once the particles fill the system, a burst draws no random numbers for
+// particles the system would refuse.
+TEST_F(ClientPlayTest, ABurstIntoAFullSystemDrawsNothing)
+{
+    welcomed(1);
+    while (game->particles.takes_received())
+        game->particles.add_received(cVector3D(), cVector3D(), cColor(1, 1, 1, 1), 1, 0.1f);
+    __mRandom_srand(77);
+    fake_game().from_server = burst_bytes(1);
+    step();
+    const int next = __mRandom_rand();
+    __mRandom_srand(77);
+    EXPECT_EQ(next, __mRandom_rand()) << "the burst drew for particles the full system refused";
+    EXPECT_EQ(game->particles.count(), kReceivedFill);
 }
 
 TEST_F(ClientPlayTest, LeavingTellsTheHost)

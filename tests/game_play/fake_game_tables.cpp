@@ -1,7 +1,9 @@
 #include "tests/game_play/fake_game_tables.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "base/bytes.h"
 #include "base/modules.h"
@@ -121,6 +123,7 @@ void fill_sound(sound_interface* t)
     };
     t->play_music = [](uint16_t music, double a, double b, double c) {
         note("play_music " + std::to_string(music) + " " + number(a) + " " + number(b) + " " + number(c));
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.play_music_ms));
         state.music_is_playing = true;
     };
     t->stop_music = [](double fade) {

@@ -43,6 +43,7 @@ struct FakeGameTables {
     // sound, input grabs and the start-up's graphics and system calls, in order
     std::vector<std::string> calls;
     bool music_is_playing = false;
+    int play_music_ms = 0;  // how long each start of music takes, as on a slow disk
     uint16_t next_music_handle = 40;
     // graphics
     // The first texture created (the star field comes first).

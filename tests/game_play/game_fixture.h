@@ -55,6 +55,19 @@ inline std::string welcome_bytes(uint16_t slot, uint16_t host_slot)
     return wire_of(welcome);
 }
 
+// A burst of the most particles a packet may ask for, each asking to live life seconds.
+inline std::string burst_bytes(float life)
+{
+    ParticleBurst burst;
+    burst.colour = cColor(1, 1, 1, 1);
+    burst.speed_range = 1;
+    burst.size_min = 0.2f;
+    burst.life_min = life;
+    burst.count = kMaxBurstParticles;
+    cVantorParticleBurstPacket<kPacketMagic> packet(burst);
+    return wire_of(packet);
+}
+
 inline std::string payload_of(const FakeSend& send)
 {
     return send.bytes.substr(16);

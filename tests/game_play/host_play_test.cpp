@@ -478,18 +478,6 @@ TEST_F(HostPlayTest, AJoinedPeerThatStopsReadingIsBootedAsASilentOneWhileOthersG
     SetUp();
 }
 
-std::string burst_bytes(float life)
-{
-    ParticleBurst burst;
-    burst.colour = cColor(1, 1, 1, 1);
-    burst.speed_range = 1;
-    burst.size_min = 0.2f;
-    burst.life_min = life;
-    burst.count = kMaxBurstParticles;
-    cVantorParticleBurstPacket<kPacketMagic> packet(burst);
-    return wire_of(packet);
-}
-
 // A joined peer sends 40 bursts a second of 256 particles that ask to live
 // 1e30 s, for 15 s, into the host's lobby: the host never holds more than
 // the bound, and once the bursts stop the last of them is gone within the

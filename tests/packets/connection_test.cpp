@@ -198,16 +198,40 @@ TEST_F(ConnectionTest, CuttingTheWaitingPacketsTakesEveryWholeOneAndLeavesAPartO
 {
     const std::string part = chat("cut short").substr(0, 40);
     frame(bare(103) + junk(3) + join('a') + movement("abc") + bare(104) + part);
-    connection.cut_waiting_packets();
+    connection.cut_waiting_packets(100);
     take_received();
     EXPECT_EQ(types, (std::vector<uint16_t>{103, kJoin, kMovement, 104}));
     EXPECT_EQ(connection.stream.size(), part.size()) << "the chat waits for its last bytes";
 
-    connection.cut_waiting_packets();
+    connection.cut_waiting_packets(100);
     take_received();
     EXPECT_EQ(types.size(), 4u);
     frame(chat("cut short").substr(40));
     EXPECT_EQ(types.back(), kPacketChat);
+}
+
+// What is already queued counts: received never holds more than asked, and
+// the packets left in the stream come whole and in order later.
+TEST_F(ConnectionTest, CuttingTheWaitingPacketsStopsWhenReceivedHoldsTheMost)
+{
+    std::string many;
+    std::vector<uint16_t> sent;
+    for (int i = 0; i < 10; ++i) {
+        sent.push_back(i % 3 == 2 ? kJoin : uint16_t(103 + i % 3));
+        many += (sent.back() == kJoin ? join('a') : bare(sent.back())) + junk(2);
+    }
+    frame(many);
+    ASSERT_EQ(types, std::vector<uint16_t>{103});
+    connection.cut_waiting_packets(4);
+    connection.cut_waiting_packets(4);
+    EXPECT_EQ(connection.received.count(), 4u);
+    for (int turn = 0; turn < 2; ++turn) {
+        take_received();
+        connection.cut_waiting_packets(4);
+    }
+    take_received();
+    EXPECT_EQ(types, sent);
+    EXPECT_TRUE(connection.stream.size() < kPacketHeaderSize) << connection.stream.size() << " bytes left";
 }
 
 TEST_F(ConnectionTest, ReadsDrainTheSocketInChunksWithoutWaiting)
