@@ -44,7 +44,8 @@ void FrameWatch::note(unsigned long stamp)
 {
     std::lock_guard<std::mutex> hold(lock);
     if (stamps.empty()) first_read = Clock::now();
-    if (stamps.empty() || stamp > stamps.back() + 1) stamps.push_back(stamp);
+    if (stamps.empty() || stamp >= last_stamp + kFrameReportsSpan) stamps.push_back(stamp);
+    last_stamp = stamp;
 }
 
 std::vector<Clock::time_point> FrameWatch::frames() const

@@ -1,7 +1,8 @@
 // The frames a window shows, as the X server reports the damage each one
 // does to it, watched on a thread and a display connection of their own.
-// The server stamps each report with its own clock in milliseconds; reports
-// with one stamp, or stamps a millisecond apart, are one frame.
+// The server stamps each report with its own clock in milliseconds; one
+// frame may come in more than one report, and the game draws 100 frames a
+// second at most, so reports less than kFrameReportsSpan apart are one frame.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "tests/support/timing.h"
+
+constexpr unsigned long kFrameReportsSpan = 4;
 
 class FrameWatch {
 public:
@@ -36,6 +39,7 @@ private:
     std::atomic<bool> running{false};
     std::thread worker;
     mutable std::mutex lock;
-    std::vector<unsigned long> stamps;
+    std::vector<unsigned long> stamps;  // each frame's first report
+    unsigned long last_stamp = 0;
     Clock::time_point first_read;
 };
