@@ -189,24 +189,35 @@ static bool repost_join_request(cGame* game)
     return give_up;
 }
 
+static double steady_seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+static double (*packetClock)() = steady_seconds;
+
+void use_packet_clock(double (*seconds)())
+{
+    packetClock = seconds ? seconds : steady_seconds;
+}
+
 // The host's packets in the order they came, while the frame's share of dt
 // lasts; a packet that overran it is paid for by the frames after, so no
 // packet the host chooses costs the client more than the share of its time.
 // True when one of them asks the client to leave.
 static bool handle_host_packets(cGame* game, float dt)
 {
-    using Clock = std::chrono::steady_clock;
     float& allowance = game->host_packet_allowance;
     allowance = std::min(allowance, 0.0f) + (std::isfinite(dt) && dt > 0 ? kHostPacketShare * dt : 0);
     DSPrefArray<__cNetPacketBase>& received = game->player(0)->link.received;
     bool leave = false;
     while (allowance > 0 && received.count() > 0) {
-        const Clock::time_point start = Clock::now();
+        const double start = packetClock();
         __cNetPacketBase* packet = received.get(0);
         received.erase(0);
         if (handle_packet(game, kFromHost, packet)) leave = true;
         packet->destroy();
-        allowance -= std::chrono::duration<float>(Clock::now() - start).count();
+        allowance -= float(packetClock() - start);
     }
     return leave;
 }

@@ -43,6 +43,9 @@ bool server_network_update(cGame* game, float* dt);
 // The client's step; true when the client must leave the server, also when
 // the server stopped taking what this client sends.
 bool client_network_update(cGame* game, float* dt);
+// The clock, in seconds, that a client's share of time for its host's
+// packets is measured on; null puts back the steady clock.
+void use_packet_clock(double (*seconds)());
 // Acts on one packet from sender_slot (kFromHost on a client); true means
 // boot the sender (host) or leave (client).
 bool handle_packet(cGame* game, uint16_t sender_slot, __cNetPacketBase* packet);

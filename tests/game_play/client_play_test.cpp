@@ -602,15 +602,14 @@ TEST_F(ClientPlayTest, AFrameHandlesTheHostsPacketsWithinItsShareAndTheRestLater
 TEST_F(ClientPlayTest, APacketThatOverrunsItsShareHoldsTheNextOnesUntilLaterFramesPayForIt)
 {
     welcomed(1);
-    fake_game().play_music_ms = 60;  // a race load's start of its music
+    fake_game().play_music_seconds = 0.05;  // a race load's start of its music
     fake_game().from_server = racetrack_bytes({cart(0, 11), cart(1, 12)}) + chat_bytes("after");
     const float dt = 0.1f;  // a share of 15 ms
     step(dt);
     ASSERT_EQ(game->program_state, kStateClientRace);
     int frames = 1;
-    for (; frames < 100 && game->chat.lines[0] != "after"; ++frames) step(dt);
-    EXPECT_GE(frames, 4) << "the 60 ms load took the shares of the next three frames";
-    EXPECT_LT(frames, 100) << "the chat never came";
+    for (; frames < 10 && game->chat.lines[0] != "after"; ++frames) step(dt);
+    EXPECT_EQ(frames, 4) << "the 50 ms load overran its own frame's share by 35 ms: the next two frames pay for it";
 }
 
 // Once the particles fill the system, a burst draws no random numbers for

@@ -1,12 +1,11 @@
 #include "tests/game_play/fake_game_tables.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "base/bytes.h"
 #include "base/modules.h"
+#include "game/network_play.h"
 
 namespace {
 
@@ -123,7 +122,7 @@ void fill_sound(sound_interface* t)
     };
     t->play_music = [](uint16_t music, double a, double b, double c) {
         note("play_music " + std::to_string(music) + " " + number(a) + " " + number(b) + " " + number(c));
-        std::this_thread::sleep_for(std::chrono::milliseconds(state.play_music_ms));
+        state.clock_seconds += state.play_music_seconds;
         state.music_is_playing = true;
     };
     t->stop_music = [](double fade) {
@@ -202,6 +201,7 @@ void install_fake_game_tables(bool with_sound)
     fill_sound(&sound_table);
     fill_graphics(&graphics_table);
     fill_system(&system_table);
+    use_packet_clock([] { return state.clock_seconds; });
     modGraphics* graphics = __mGraphics_instance();
     graphics->interface_table = &graphics_table;
     graphics->window_width = 800;
@@ -221,4 +221,5 @@ void uninstall_fake_game_tables()
     __mSystem_instance()->interface_table = nullptr;
     __mNetwork_instance()->interface_table = nullptr;
     __mAudio_instance()->interface_table = nullptr;
+    use_packet_clock(nullptr);
 }

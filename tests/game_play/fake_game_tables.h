@@ -43,7 +43,10 @@ struct FakeGameTables {
     // sound, input grabs and the start-up's graphics and system calls, in order
     std::vector<std::string> calls;
     bool music_is_playing = false;
-    int play_music_ms = 0;  // how long each start of music takes, as on a slow disk
+    double play_music_seconds = 0;  // how long each start of music takes, as on a slow disk
+    // The clock a client's share of time for its host's packets is measured
+    // on: it stands still but for the starts of music.
+    double clock_seconds = 0;
     uint16_t next_music_handle = 40;
     // graphics
     // The first texture created (the star field comes first).
@@ -60,6 +63,6 @@ struct FakeGameTables {
 
 FakeGameTables& fake_game();
 // Installs every table (an 800 x 600 window, no sound when with_sound is
-// false); uninstall before the test ends.
+// false) and the packet clock; uninstall before the test ends.
 void install_fake_game_tables(bool with_sound = true);
 void uninstall_fake_game_tables();
