@@ -110,14 +110,6 @@ protected:
         RawHostTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(take_the_port(false));
     }
-    void TearDown() override
-    {
-        talking = false;
-        if (talker.joinable()) talker.join();
-        flooded_log.stop();
-        twin_log.stop();
-        RawHostTest::TearDown();
-    }
 
     // Both clients join and take the roster and a race; from then on the
     // host's thread talks to both, and the logs read what they send.
@@ -132,17 +124,10 @@ protected:
         ASSERT_TRUE(twin.wait_for_output("Spawning ship: 13\n")) << twin.output();
         flooded_log.start(false);
         twin_log.start(false);
-        talking = true;
-        talker = std::thread([this] { keep_talking(); });
-    }
-
-    void keep_talking()
-    {
-        Talk flooded{flooded_log.peer}, calm{twin_log.peer};
-        while (talking) {
+        keep_talking([this, flooded = Talk(flooded_log.peer), calm = Talk(twin_log.peer)]() mutable {
             const bool all_sent = flooded.send(flooding ? flood : "") && calm.send("");
             if (!flooding || !all_sent) usleep(1000);
-        }
+        });
     }
 
     // The flooded client's frames keep pace with its twin's.
@@ -178,8 +163,6 @@ protected:
     Window flooded_window = 0, twin_window = 0;
     std::string flood;
     std::atomic<bool> flooding{false};
-    std::atomic<bool> talking{false};
-    std::thread talker;
 };
 
 }  // namespace

@@ -2,7 +2,9 @@
 // with the server button, and the raw host welcomes it into a slot.
 #pragma once
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "game/packets.h"
 #include "tests/game/honest_client.h"
@@ -19,8 +21,21 @@ protected:
     }
     void TearDown() override
     {
+        talking = false;
+        if (talker.joinable()) talker.join();
         release_port(listener);
         TwoProgramsTest::TearDown();
+    }
+
+    // The raw host's side of the talk: turn, on a thread of its own, again
+    // and again until the test ends.
+    template <class Turn>
+    void keep_talking(Turn turn)
+    {
+        talking = true;
+        talker = std::thread([this, turn]() mutable {
+            while (talking) turn();
+        });
     }
 
     // The program plays under name; its window, placed at left, in *window.
@@ -56,4 +71,6 @@ protected:
     }
 
     int listener = -1;
+    std::atomic<bool> talking{false};
+    std::thread talker;
 };

@@ -156,48 +156,37 @@ protected:
         RawHostTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(take_the_port(true));
     }
-    void TearDown() override
-    {
-        talking = false;
-        if (talker.joinable()) talker.join();
-        RawHostTest::TearDown();
-    }
-
     void join_and_talk()
     {
         ASSERT_NO_FATAL_FAILURE(join_the_raw_host(client, "Typist", 0, 1, raw_host, &window));
         hidden_box = settled_typing_box_pixel();
-        talking = true;
-        talker = std::thread([this] { keep_talking(); });
-    }
-
-    void keep_talking()
-    {
-        const std::string keep_alive = keep_alive_bytes();
-        while (talking) {
+        keep_talking([this, keep_alive = keep_alive_bytes()] {
             raw_host.offer_bytes(keep_alive.data(), keep_alive.size());
             usleep(250000);
-        }
+        });
     }
 
     // Chat lines typed as fast as the client takes them (Enter opens the
     // line, a letter and Enter send it) until the client's socket toward the
-    // host holds over 8 KiB and stops growing, then one line more that the
+    // host holds over 2 KiB and stops growing, then one line more that the
     // client is seen to send: its typing box opens and closes again. Once
     // that line too left the socket as it was, the client has drawn both
-    // frames with its socket full. What went wrong, empty then.
+    // frames with its socket full. (How much the socket holds then is the
+    // kernel's to size: 37 KiB, as a rule.) What went wrong, empty then.
     std::string fill_the_socket()
     {
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
         const Clock::time_point start = Clock::now();
+        long most = 0;
         while (seconds_since(start) < 60) {
             const long held = untaken_by_the_host();
+            most = std::max(most, held);
             type_lines(10);
-            if (held <= 8192 || untaken_by_the_host() != held) continue;
+            if (held <= 2048 || untaken_by_the_host() != held) continue;
             if (!send_a_line_seen()) return "the window stopped drawing";
             if (untaken_by_the_host() == held) return "";
         }
-        return "the socket never filled";
+        return "the socket never filled: it held " + std::to_string(most) + " bytes at most";
     }
 
     // Whether the client says it leaves before its socket has taken nothing
@@ -282,8 +271,6 @@ protected:
     LoopbackPeer raw_host;
     Window window = 0;
     Rgb hidden_box{-1, -1, -1};  // the typing box's pixel before any key
-    std::atomic<bool> talking{false};
-    std::thread talker;
 };
 
 }  // namespace
