@@ -20,9 +20,9 @@ constexpr int16_t kMaxReposts = 5;
 // step its cart touches another, at about 200 a second, besides the cart
 // updates), and spends no more than this share of its time on them, over
 // the frames one after another; the rest wait. So a host that sends faster
-// than the client can handle costs it about a sixth of its time.
+// than the client can handle costs it about a tenth of its time.
 constexpr uint32_t kHostPacketsPerFrame = 64;
-constexpr float kHostPacketShare = 0.15f;
+constexpr float kHostPacketShare = 0.1f;
 // A join request as a client sends it: the header and 33 bytes, padded to
 // whole words.
 constexpr uint32_t kJoinRequestBytes = 52;

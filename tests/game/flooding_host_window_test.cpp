@@ -53,12 +53,15 @@ std::string roster_bytes()
     return bytes_of(roster);
 }
 
-// A race of five carts on the grid, one for each slot of the roster.
-std::string load_bytes()
+// A race of five carts on the grid, one for each slot of the roster, with
+// the cart of own_slot in the first place: both clients see the same race
+// from their own carts, so neither draws more than the other.
+std::string load_bytes(int own_slot)
 {
     czrpRacetrackLoad load(host_track_record(7), kCarts);
     for (int slot = 0; slot < kCarts; ++slot) {
-        czrCar car(grid_position(slot), cQuaternion(0, 0, 0, 1), int8_t(slot), 0);
+        const int place = slot == own_slot ? 0 : slot < own_slot ? slot + 1 : slot;
+        czrCar car(grid_position(place), cQuaternion(0, 0, 0, 1), int8_t(slot), 0);
         car.sync_id = uint32_t(11 + slot);
         load.append_cart(car);
     }
@@ -108,7 +111,7 @@ protected:
     void SetUp() override
     {
         RawHostTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(take_the_port(false));
+        ASSERT_NO_FATAL_FAILURE(take_the_port(true));
     }
 
     // Both clients join and take the roster and a race; from then on the
@@ -118,15 +121,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             join_the_raw_host(client, racer(kFloodedSlot), 0, kFloodedSlot, flooded_log.peer, &flooded_window));
         ASSERT_NO_FATAL_FAILURE(join_the_raw_host(twin, racer(kTwinSlot), 640, kTwinSlot, twin_log.peer, &twin_window));
-        const std::string start = roster_bytes() + load_bytes();
-        for (PeerLog* log : {&flooded_log, &twin_log}) ASSERT_TRUE(log->peer.send_bytes(start.data(), start.size()));
+        for (auto [log, slot] : {std::pair{&flooded_log, kFloodedSlot}, std::pair{&twin_log, kTwinSlot}}) {
+            const std::string start = roster_bytes() + load_bytes(slot);
+            ASSERT_TRUE(log->peer.send_bytes(start.data(), start.size()));
+        }
         ASSERT_TRUE(client.wait_for_output("Spawning ship: 12\n")) << client.output();
         ASSERT_TRUE(twin.wait_for_output("Spawning ship: 13\n")) << twin.output();
         flooded_log.start(false);
         twin_log.start(false);
         keep_talking([this, flooded = Talk(flooded_log.peer), calm = Talk(twin_log.peer)]() mutable {
-            const bool all_sent = flooded.send(flooding ? flood : "") && calm.send("");
-            if (!flooding || !all_sent) usleep(1000);
+            const bool flood_sent = flooded.send(flooding ? flood : "");
+            const bool calm_sent = calm.send("");
+            if (!flooding || !flood_sent || !calm_sent) usleep(1000);
         });
     }
 
@@ -169,7 +175,7 @@ protected:
 
 TEST_F(FloodingHostTest, RaceLoadsAsFastAsTheSocketTakesThemLeaveTheClientsFramesOnPace)
 {
-    ASSERT_NO_FATAL_FAILURE(flood_with(load_bytes(), "race loads"));
+    ASSERT_NO_FATAL_FAILURE(flood_with(load_bytes(kFloodedSlot), "race loads"));
 }
 
 TEST_F(FloodingHostTest, ParticleBurstsAsFastAsTheSocketTakesThemLeaveTheClientsFramesOnPace)

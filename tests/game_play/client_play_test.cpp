@@ -602,14 +602,15 @@ TEST_F(ClientPlayTest, AFrameHandlesTheHostsPacketsWithinItsShareAndTheRestLater
 TEST_F(ClientPlayTest, APacketThatOverrunsItsShareHoldsTheNextOnesUntilLaterFramesPayForIt)
 {
     welcomed(1);
-    fake_game().play_music_seconds = 0.05;  // a race load's start of its music
+    const float dt = 0.1f;
+    // A race load's start of its music takes three and a half frames' shares.
+    fake_game().play_music_seconds = 3.5 * kHostPacketShare * dt;
     fake_game().from_server = racetrack_bytes({cart(0, 11), cart(1, 12)}) + chat_bytes("after");
-    const float dt = 0.1f;  // a share of 15 ms
     step(dt);
     ASSERT_EQ(game->program_state, kStateClientRace);
     int frames = 1;
     for (; frames < 10 && game->chat.lines[0] != "after"; ++frames) step(dt);
-    EXPECT_EQ(frames, 4) << "the 50 ms load overran its own frame's share by 35 ms: the next two frames pay for it";
+    EXPECT_EQ(frames, 4) << "the load overran its own frame's share by two and a half: the next two frames pay for it";
 }
 
 // Once the particles fill the system, a burst draws no random numbers for
