@@ -827,20 +827,28 @@ TEST_P(FileOpsThroughFuse, APrivateFileNeverShowsMoreBitsWhileTwoProgramsSaveIt)
     write_file(path, "old");
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     const mode_t previous = umask(022);
-    std::atomic<bool> saving{true};
-    std::set<std::string> seen;
-    std::thread watcher([&] {
-        while (saving) {
-            const std::string bits = permission_bits(path);
-            if (!bits.empty()) seen.insert(bits);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The watcher is a process of its own: the saving programs are forked
+    // from this one, which so holds no lock that another thread took.
+    auto* seen = static_cast<std::atomic<bool>*>(
+        mmap(nullptr, 01000 * sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(seen, MAP_FAILED);
+    const pid_t watcher = fork_bound_to_test();
+    if (watcher == 0) {
+        for (;;) {
+            struct stat status;
+            if (stat(path.c_str(), &status) == 0) seen[status.st_mode & 0777] = true;
+            usleep(1000);
         }
-    });
+    }
     save_at_once("zorblitRally.servers", 2, 300);
-    saving = false;
-    watcher.join();
+    kill(watcher, SIGKILL);
+    waitpid(watcher, nullptr, 0);
     umask(previous);
-    EXPECT_EQ(seen, std::set<std::string>{"600"});
+    std::set<mode_t> modes;
+    for (mode_t mode = 0; mode < 01000; ++mode)
+        if (seen[mode]) modes.insert(mode);
+    munmap(seen, 01000 * sizeof(std::atomic<bool>));
+    EXPECT_EQ(modes, std::set<mode_t>{0600});
 }
 
 // There a create weighs the umask before the folder's default ACL, as a
